@@ -1,0 +1,112 @@
+// The seam between the script runner and the engine that stores dictionaries.
+//
+// The runner parses a script of the dialect, runs its procedural parts itself and hands every
+// query, data change and dictionary object to a ScriptHost. The engine's connection implements
+// the host; tests implement it on a plain in-memory SQLite database.
+//
+// Everything a host receives is already translated: SQL text is SQLite's language, named
+// parameters and variables stand in it as ":name" or "@name" (always lower case, prefix
+// included), and their values arrive beside it in `Params`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/schema.h"
+#include "engine/value.h"
+
+namespace engine::script {
+
+// Values bound by name into one statement; each name carries its prefix (":name", "@name")
+// exactly as it stands in the statement text.
+using Params = std::vector<std::pair<std::string, engine::Value>>;
+
+// Receives the result of a query: the column names once, then every row.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void columns(const std::vector<std::string>& names) = 0;
+  virtual void row(const std::vector<engine::Value>& values) = 0;
+};
+
+// A parameter of a stored routine, with its declared type as written ("Char(5)").
+struct RoutineParam {
+  std::string name;  // as declared, a leading "@" included where it stands
+  std::string type;
+};
+
+// A stored procedure or function. `body` is the routine's source text from BEGIN to END
+// inclusive, kept as written so that the catalog can store it and the runner re-parse it.
+struct RoutineDef {
+  std::string name;
+  std::vector<RoutineParam> params;
+  std::string returnType;  // functions only; empty for procedures
+  std::string body;
+};
+
+enum class TriggerTiming { Before, After, InsteadOf };
+enum class TriggerEvent { Insert, Update, Delete };
+
+struct TriggerDef {
+  std::string name;
+  std::string table;
+  TriggerTiming timing = TriggerTiming::After;
+  TriggerEvent event = TriggerEvent::Insert;
+  std::string body;  // BEGIN ... END as written
+  bool noMemos = false;
+  bool noTransaction = false;
+  int priority = 1;
+};
+
+struct ViewDef {
+  std::string name;
+  std::string sqliteSelect;  // the view's query translated to SQLite
+  std::string sourceText;    // the whole CREATE VIEW statement as written
+};
+
+// GRANT privilege [(columns)] ON object TO grantee.
+struct GrantDef {
+  std::string privilege;             // "SELECT", "UPDATE", "INSERT", "DELETE", "EXECUTE", "ALL"
+  std::vector<std::string> columns;  // empty: the whole object
+  std::string object;
+  std::string grantee;  // brackets removed: "PUBLIC"
+};
+
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+
+  // Runs one statement of SQLite's language. Rows of a query go to `sink` when it is given and
+  // are discarded otherwise. Failures are thrown as engine::Error.
+  virtual void execute(const std::string& sqliteSql, const Params& params, RowSink* sink) = 0;
+
+  virtual void beginTransaction() = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+  virtual bool inTransaction() = 0;
+
+  // CREATE DATABASE "path" PASSWORD '...' ENCRYPT False. `path` is as written in the script.
+  virtual void createDatabase(const std::string& path, const std::string& password,
+                              bool encrypt) = 0;
+  // CREATE TABLE ... IN DATABASE.
+  virtual void createTable(const engine::TableDef& def) = 0;
+  // EXECUTE PROCEDURE sp_X(...) for the engine's own procedures (names beginning "sp_" that the
+  // dictionary does not define itself).
+  virtual void callSystemProcedure(const std::string& name, const std::vector<engine::Value>& args,
+                                   RowSink* sink) = 0;
+
+  // Dictionary objects, stored by the engine.
+  virtual void createProcedure(const RoutineDef& def) = 0;
+  virtual void createFunction(const RoutineDef& def) = 0;
+  virtual void createTrigger(const TriggerDef& def) = 0;
+  virtual void createView(const ViewDef& def) = 0;
+  virtual void grant(const GrantDef& def) = 0;
+
+  // A stored procedure or function of the dictionary, or nullopt when there is none.
+  virtual std::optional<RoutineDef> findProcedure(const std::string& name) = 0;
+  virtual std::optional<RoutineDef> findFunction(const std::string& name) = 0;
+};
+
+}  // namespace engine::script
