@@ -1,0 +1,125 @@
+// A cursor over one open table: the record-at-a-time interface behind the table component.
+//
+// Dictionary tables (rows in the dictionary's store) and free tables (dBASE files opened by
+// directory and file name) both implement it, so that TAdsTable, the batch move and the
+// reindex program do not care which kind they hold.
+//
+// Values cross the interface as engine::Value, one convention for every table kind:
+//   Char, CIChar, Memo       text (UTF-8), trailing blanks removed
+//   Short, Integer, AutoInc  integer
+//   Numeric, Double          floating point, already rounded to the field's scale
+//   Logical                  integer 0 or 1
+//   Date                     text "YYYY-MM-DD"; an empty date is null
+//   Timestamp                text "YYYY-MM-DD HH:MM:SS" (optionally ".fff")
+//
+// Record states follow the usual data-set rules: append() or edit() starts a pending record,
+// setValue() changes only the pending record, post() writes it (and leaves the cursor on the
+// written record), cancel() drops it. Navigation with a pending record is an error.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/schema.h"
+#include "engine/value.h"
+
+namespace engine {
+
+enum class TableType { Adt, Ntx, Cdx, Vfp };
+enum class CharType { Ansi, Oem };
+enum class OpenMode { Shared, Exclusive };
+
+// What to do when an index was built under another collation than the one in effect.
+enum class CollationMismatch {
+  Error,    // refuse the open with code 5175
+  Reindex,  // rebuild the indexes, then open
+};
+
+enum class RecordState { Browse, Edit, Insert };
+
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+
+  // --- structure
+  virtual const std::string& tableName() const = 0;
+  virtual const std::vector<FieldDef>& fields() const = 0;
+  virtual OpenMode openMode() const = 0;
+  // The position of a field by name (compared without regard to case), or -1.
+  int fieldIndex(const std::string& name) const {
+    const auto& defs = fields();
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+      const std::string& f = defs[i].name;
+      if (f.size() == name.size() &&
+          std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          }))
+        return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // --- navigation in the current order (the current index, or natural order)
+  virtual void first() = 0;
+  virtual void last() = 0;
+  virtual void next() = 0;
+  virtual void prior() = 0;
+  // Past the last record (also: the table is empty).
+  virtual bool eof() const = 0;
+  // Before the first record (also: the table is empty).
+  virtual bool bof() const = 0;
+  virtual std::int64_t recordCount() = 0;
+
+  // --- the current record (or the pending one in Edit and Insert state)
+  virtual Value value(int field) const = 0;
+  virtual void setValue(int field, const Value& v) = 0;
+  virtual RecordState state() const = 0;
+  virtual void append() = 0;
+  virtual void edit() = 0;
+  virtual void post() = 0;
+  virtual void cancel() = 0;
+  // Deletes the current record and moves to the next one (or to the new last one).
+  virtual void remove() = 0;
+
+  // --- indexes
+  virtual std::vector<IndexDef> indexes() const = 0;
+  // The tag of the current order; empty for natural order.
+  virtual std::string indexName() const = 0;
+  // Selects an order by tag (without regard to case); "" selects natural order. An unknown
+  // tag is an error. Keeps the current record when it can.
+  virtual void setIndex(const std::string& tag) = 0;
+  // Field positions of the current index key, most significant first; empty in natural order.
+  virtual std::vector<int> indexFields() const = 0;
+  virtual bool isIndexUnique() const = 0;
+  // Positions on the first record (in the current order) whose leading key fields equal
+  // `key` (fewer values than key fields compare only the leading ones). Returns false and
+  // keeps the position when there is none. Text compares as the index does.
+  virtual bool findKey(const std::vector<Value>& key) = 0;
+  // Rebuilds every index of the table (the table should be open exclusively).
+  virtual void reindex() = 0;
+
+  virtual void close() = 0;
+};
+
+// A free table: a file in a directory, not bound to any dictionary.
+struct FreeTableSpec {
+  std::filesystem::path directory;
+  std::string fileName;  // with or without its extension
+  TableType type = TableType::Ntx;
+  CharType charType = CharType::Oem;
+  OpenMode mode = OpenMode::Shared;
+};
+
+// Implemented by the free-table layer (engine/dbf). The components reach free tables only
+// through these three functions.
+std::unique_ptr<Cursor> openFreeTable(const FreeTableSpec& spec);
+void createFreeTable(const FreeTableSpec& spec, const std::vector<FieldDef>& fields);
+void deleteFreeTable(const FreeTableSpec& spec);
+
+}  // namespace engine
