@@ -1,0 +1,11 @@
+#include "platform/executable.h"
+
+namespace platform {
+
+std::filesystem::path currentExecutablePath() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+}  // namespace platform
