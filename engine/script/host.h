@@ -62,6 +62,7 @@ struct TriggerDef {
 
 struct ViewDef {
   std::string name;
+  std::vector<std::string> columns;  // the column list written after the name; may be empty
   std::string sqliteSelect;  // the view's query translated to SQLite
   std::string sourceText;    // the whole CREATE VIEW statement as written
 };

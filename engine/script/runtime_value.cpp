@@ -1,0 +1,191 @@
+#include "engine/script/runtime_value.h"
+
+#include <cstdint>
+
+#include "engine/error.h"
+#include "engine/functions/function_errors.h"
+#include "engine/functions/utf8.h"
+#include "engine/script/types.h"
+#include "engine/text.h"
+
+namespace engine::script {
+
+namespace fcode = engine::functions::code;
+
+RtValue fromEngineValue(const engine::Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return engine::Decimal(*i);
+  if (const auto* d = std::get_if<double>(&v)) return engine::Decimal::fromDouble(*d);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return std::monostate{};
+}
+
+engine::Value toEngineValue(const RtValue& v) {
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) {
+    if (std::optional<std::int64_t> i = d->toInt64(); i && d->scale() == 0) return *i;
+    return d->toDouble();
+  }
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return std::monostate{};
+}
+
+engine::Decimal toDecimal(const RtValue& v, const std::string& what) {
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) return *d;
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    std::optional<engine::Decimal> d = engine::Decimal::parse(*s);
+    if (!d) {
+      throw engine::Error(fcode::ConversionFailed,
+                          what + ": '" + *s + "' is not a number", what);
+    }
+    return *d;
+  }
+  return engine::Decimal(0);
+}
+
+std::string toText(const RtValue& v) {
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) return d->toText();
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return {};
+}
+
+namespace {
+
+// Whole digits a Numeric(width, scale) holds for a value of the given sign: the width counts
+// the digits, the point and a minus sign.
+int wholeDigitsAllowed(const FieldDef& type, bool negative) {
+  return type.length - type.decimals - (type.decimals > 0 ? 1 : 0) - (negative ? 1 : 0);
+}
+
+RtValue checkedInteger(const engine::Decimal& d, std::int64_t low, std::int64_t high,
+                       const FieldDef& type, const std::string& what) {
+  engine::Decimal whole = d.round(0);
+  std::optional<std::int64_t> i = whole.toInt64();
+  if (!i || *i < low || *i > high) {
+    throw engine::Error(fcode::NumericOverflow,
+                        what + ": " + d.toText() + " does not fit " + typeName(type), what);
+  }
+  return engine::Decimal(*i);
+}
+
+}  // namespace
+
+RtValue coerce(const RtValue& v, const FieldDef& type, const std::string& what) {
+  if (isNull(v)) return v;
+  switch (type.type) {
+    case FieldType::Char:
+    case FieldType::CIChar:
+      return engine::functions::fitToWidth(toText(v), static_cast<std::size_t>(type.length));
+    case FieldType::Memo:
+    case FieldType::Date:
+    case FieldType::Timestamp:
+      return toText(v);
+    case FieldType::Short:
+      return checkedInteger(toDecimal(v, what), -32768, 32767, type, what);
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+      return checkedInteger(toDecimal(v, what), INT32_MIN, INT32_MAX, type, what);
+    case FieldType::Logical: {
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        std::string_view t = engine::trimBlanks(*s);
+        if (engine::equalsIgnoreCase(t, "true") || engine::equalsIgnoreCase(t, "t")) return engine::Decimal(1);
+        if (engine::equalsIgnoreCase(t, "false") || engine::equalsIgnoreCase(t, "f")) return engine::Decimal(0);
+      }
+      return engine::Decimal(toDecimal(v, what).isZero() ? 0 : 1);
+    }
+    case FieldType::Numeric: {
+      engine::Decimal d = toDecimal(v, what).withScale(type.decimals);
+      if (d.wholeDigits() > wholeDigitsAllowed(type, d.sign() < 0)) {
+        throw engine::Error(fcode::NumericOverflow,
+                            what + ": " + d.toText() + " does not fit " + typeName(type), what);
+      }
+      return d;
+    }
+    case FieldType::Double:
+      return toDecimal(v, what);
+  }
+  return v;
+}
+
+std::optional<bool> truth(const RtValue& v) {
+  if (isNull(v)) return std::nullopt;
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) return !d->isZero();
+  const std::string& s = std::get<std::string>(v);
+  std::string_view t = engine::trimBlanks(s);
+  if (engine::equalsIgnoreCase(t, "true")) return true;
+  if (engine::equalsIgnoreCase(t, "false")) return false;
+  std::optional<engine::Decimal> d = engine::Decimal::parse(s);
+  return d && !d->isZero();
+}
+
+RtValue fromTruth(std::optional<bool> b) {
+  if (!b) return std::monostate{};
+  return engine::Decimal(*b ? 1 : 0);
+}
+
+std::optional<int> compare(const RtValue& a, const RtValue& b) {
+  if (isNull(a) || isNull(b)) return std::nullopt;
+  const auto* da = std::get_if<engine::Decimal>(&a);
+  const auto* db = std::get_if<engine::Decimal>(&b);
+  auto order = [](auto cmp) { return cmp < 0 ? -1 : (cmp > 0 ? 1 : 0); };
+  if (da && db) return order(*da <=> *db);
+  if (da || db) {
+    const std::string& text = da ? std::get<std::string>(b) : std::get<std::string>(a);
+    if (std::optional<engine::Decimal> n = engine::Decimal::parse(text)) {
+      return da ? order(*da <=> *n) : order(*n <=> *db);
+    }
+  }
+  std::string ta = toText(a), tb = toText(b);
+  int c = engine::trimTrailingBlanks(ta).compare(engine::trimTrailingBlanks(tb));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+RtValue arithmetic(char op, const RtValue& a, const RtValue& b) {
+  if (isNull(a) || isNull(b)) return std::monostate{};
+  if (op == '+' && std::holds_alternative<std::string>(a) && std::holds_alternative<std::string>(b)) {
+    return std::get<std::string>(a) + std::get<std::string>(b);
+  }
+  engine::Decimal x = toDecimal(a, "left operand of " + std::string(1, op));
+  engine::Decimal y = toDecimal(b, "right operand of " + std::string(1, op));
+  switch (op) {
+    case '+': return x + y;
+    case '-': return x - y;
+    case '*': return x * y;
+    case '/': return x / y;
+    case '%': return x % y;
+  }
+  return std::monostate{};
+}
+
+namespace {
+
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool likeAt(std::string_view text, std::string_view pattern) {
+  while (!pattern.empty()) {
+    char p = pattern.front();
+    if (p == '%') {
+      pattern.remove_prefix(1);
+      for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (likeAt(text.substr(i), pattern)) return true;
+      }
+      return false;
+    }
+    if (text.empty()) return false;
+    if (p == '_') {
+      // One character: a whole UTF-8 sequence.
+      std::size_t n = engine::functions::byteOffsetOf(text, 1);
+      text.remove_prefix(n);
+      pattern.remove_prefix(1);
+      continue;
+    }
+    if (foldAscii(p) != foldAscii(text.front())) return false;
+    text.remove_prefix(1);
+    pattern.remove_prefix(1);
+  }
+  return text.empty();
+}
+
+}  // namespace
+
+bool like(const std::string& text, const std::string& pattern) { return likeAt(text, pattern); }
+
+}  // namespace engine::script

@@ -1,0 +1,149 @@
+#include "engine/script/types.h"
+
+#include <string_view>
+
+#include "engine/script/script_error.h"
+
+namespace engine::script {
+
+namespace {
+
+struct TypeWord {
+  std::string_view word;
+  FieldType type;
+  int arguments;  // 0 none, 1 length, 2 width and decimals (the decimals may be left out)
+};
+
+// SQL_* names are the forms CONVERT() takes; the others are the declaration names.
+constexpr TypeWord kTypeWords[] = {
+    {"char", FieldType::Char, 1},          {"character", FieldType::Char, 1},
+    {"varchar", FieldType::Char, 1},       {"cichar", FieldType::CIChar, 1},
+    {"cicharacter", FieldType::CIChar, 1}, {"short", FieldType::Short, 0},
+    {"shortint", FieldType::Short, 0},     {"smallint", FieldType::Short, 0},
+    {"integer", FieldType::Integer, 0},    {"int", FieldType::Integer, 0},
+    {"numeric", FieldType::Numeric, 2},    {"decimal", FieldType::Numeric, 2},
+    {"double", FieldType::Double, 0},      {"memo", FieldType::Memo, 0},
+    {"string", FieldType::Memo, 0},        {"date", FieldType::Date, 0},
+    {"logical", FieldType::Logical, 0},    {"boolean", FieldType::Logical, 0},
+    {"timestamp", FieldType::Timestamp, 0}, {"autoinc", FieldType::AutoInc, 0},
+    {"sql_char", FieldType::Memo, 0},      {"sql_varchar", FieldType::Memo, 0},
+    {"sql_integer", FieldType::Integer, 0}, {"sql_smallint", FieldType::Short, 0},
+    {"sql_numeric", FieldType::Numeric, 2}, {"sql_decimal", FieldType::Numeric, 2},
+    {"sql_double", FieldType::Double, 0},  {"sql_float", FieldType::Double, 0},
+    {"sql_date", FieldType::Date, 0},      {"sql_timestamp", FieldType::Timestamp, 0},
+    {"sql_bit", FieldType::Logical, 0},
+};
+
+int readCount(const std::vector<Token>& tokens, std::size_t& pos, const char* what) {
+  const Token& t = tokens[pos];
+  if (t.kind != TokenKind::Number || t.text.find_first_not_of("0123456789") != std::string::npos ||
+      t.text.size() > 6) {
+    throw scriptError(code::SyntaxError, t.line, t.column,
+                      std::string("expected the ") + what + " of the type, found '" + t.text + "'");
+  }
+  ++pos;
+  return std::stoi(t.text);
+}
+
+void expectSymbol(const std::vector<Token>& tokens, std::size_t& pos, const char* symbol) {
+  const Token& t = tokens[pos];
+  if (!t.isSymbol(symbol)) {
+    throw scriptError(code::SyntaxError, t.line, t.column,
+                      std::string("expected '") + symbol + "' in the type, found '" + t.text + "'");
+  }
+  ++pos;
+}
+
+}  // namespace
+
+bool isTextType(FieldType t) {
+  return t == FieldType::Char || t == FieldType::CIChar || t == FieldType::Memo;
+}
+
+std::optional<FieldDef> readType(const std::vector<Token>& tokens, std::size_t& pos) {
+  const Token& word = tokens[pos];
+  if (word.kind != TokenKind::Word) return std::nullopt;
+  const TypeWord* found = nullptr;
+  for (const TypeWord& w : kTypeWords) {
+    if (equalsIgnoreCase(word.text, w.word)) found = &w;
+  }
+  if (!found) return std::nullopt;
+  std::size_t p = pos + 1;
+  FieldDef def;
+  def.type = found->type;
+  bool hasArguments = tokens[p].isSymbol("(");
+  if (found->arguments == 1) {
+    if (!hasArguments) {
+      throw scriptError(code::SyntaxError, word.line, word.column,
+                        "type " + word.text + " needs a length, as in " + word.text + "(10)");
+    }
+    ++p;
+    def.length = readCount(tokens, p, "length");
+    expectSymbol(tokens, p, ")");
+    if (def.length < 1) {
+      throw scriptError(code::SyntaxError, word.line, word.column,
+                        "the length of type " + word.text + " must be at least 1");
+    }
+  } else if (found->arguments == 2 && hasArguments) {
+    ++p;
+    def.length = readCount(tokens, p, "width");
+    if (tokens[p].isSymbol(",")) {
+      ++p;
+      def.decimals = readCount(tokens, p, "decimals");
+    }
+    expectSymbol(tokens, p, ")");
+    if (def.length < 1 || def.decimals >= def.length) {
+      throw scriptError(code::SyntaxError, word.line, word.column,
+                        "type " + word.text + "(" + std::to_string(def.length) + "," +
+                            std::to_string(def.decimals) +
+                            ") needs a width from 1 and fewer decimals than its width");
+    }
+  } else if (found->arguments == 2) {
+    def.length = 32;  // an undeclared Numeric: wide enough for any exact value the runtime makes
+    def.decimals = 15;
+  }
+  pos = p;
+  return def;
+}
+
+std::string typeName(const FieldDef& type) {
+  switch (type.type) {
+    case FieldType::Char: return "Char(" + std::to_string(type.length) + ")";
+    case FieldType::CIChar: return "CIChar(" + std::to_string(type.length) + ")";
+    case FieldType::Short: return "Short";
+    case FieldType::Integer: return "Integer";
+    case FieldType::Numeric:
+      return "Numeric(" + std::to_string(type.length) + "," + std::to_string(type.decimals) + ")";
+    case FieldType::Double: return "Double";
+    case FieldType::Memo: return "Memo";
+    case FieldType::Date: return "Date";
+    case FieldType::Logical: return "Logical";
+    case FieldType::Timestamp: return "Timestamp";
+    case FieldType::AutoInc: return "AutoInc";
+  }
+  return "?";
+}
+
+std::string sqliteCast(const std::string& e, const FieldDef& type) {
+  switch (type.type) {
+    case FieldType::Char:
+    case FieldType::CIChar:
+      return "substr(CAST(" + e + " AS TEXT), 1, " + std::to_string(type.length) + ")";
+    case FieldType::Memo:
+    case FieldType::Date:
+    case FieldType::Timestamp:
+      return "CAST(" + e + " AS TEXT)";
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Logical:
+      return "CAST(" + e + " AS INTEGER)";
+    case FieldType::Numeric:
+      return "round(CAST(" + e + " AS REAL), " + std::to_string(type.decimals) + ")";
+    case FieldType::Double:
+      return "CAST(" + e + " AS REAL)";
+  }
+  return e;
+}
+
+}  // namespace engine::script
