@@ -70,9 +70,12 @@ class Cursor {
   virtual void last() = 0;
   virtual void next() = 0;
   virtual void prior() = 0;
-  // Past the last record (also: the table is empty).
+  // As in a data set: true after last(), after next() found no further record (the cursor
+  // stays on the last one) and when the table is empty. The loop
+  //   for (c.first(); !c.eof(); c.next()) ...
+  // visits every record once.
   virtual bool eof() const = 0;
-  // Before the first record (also: the table is empty).
+  // True after first(), after prior() found no earlier record, and when the table is empty.
   virtual bool bof() const = 0;
   virtual std::int64_t recordCount() = 0;
 

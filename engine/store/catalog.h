@@ -1,0 +1,39 @@
+// The catalog of a dictionary: tables of the store whose names begin with "_dd_" and that
+// describe everything else in it. Data tables never use that prefix.
+//
+//   _dd_properties        name, value: the dictionary properties (sp_ModifyDatabase)
+//   _dd_tables            one row per table
+//   _dd_fields            table_name, position, name, type, length, decimals, can_be_null, default_value
+//   _dd_indexes           table_name, tag, expression, options, page_size
+//   _dd_table_properties  table_name, name, value, validation, fail_table
+//   _dd_field_properties  table_name, field_name, name, value, validation, fail_table
+//   _dd_users             name, password_hash, description, is_admin, failed_logins, locked_until
+//   _dd_rights            grantee, object, column_name ('' = whole object), privilege
+//   _dd_links             alias, path, is_global, auth_active_user, static_path, user_name, verifier
+//   _dd_routines          name, kind ('procedure'/'function'), params, return_type, body
+//   _dd_triggers          name, table_name, timing, event, body, no_memos, no_transaction, priority, enabled
+//   _dd_views             name, sqlite_select, source_text
+//   _dd_ri_rules          name, parent, child, tag, update_rule, delete_rule, fail_table,
+//                         no_parent_message, cascade_failed_message
+#pragma once
+
+#include <sqlite3.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::store {
+
+inline constexpr int kCatalogVersion = 1;
+inline constexpr const char* kAdministrator = "AdsSys";
+
+// Creates the catalog tables and the default properties in an empty store.
+void createCatalog(sqlite3* db);
+// True when the store holds a catalog of this engine.
+bool hasCatalog(sqlite3* db);
+
+// The 24 dictionary properties with their values in a new dictionary, in their order.
+const std::vector<std::pair<std::string, std::string>>& defaultProperties();
+
+}  // namespace engine::store

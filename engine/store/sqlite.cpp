@@ -1,0 +1,164 @@
+#include "engine/store/sqlite.h"
+
+#include <cstdlib>
+
+#include "engine/text.h"
+
+namespace engine::store {
+
+std::string markedMessage(int code, std::string_view message) {
+  return "#" + std::to_string(code) + "#" + std::string(message);
+}
+
+// Finds "#NNNN#" in `message`; returns the code and leaves `rest` as the text after it.
+static bool findMarker(const std::string& message, int& code, std::string& rest) {
+  for (std::size_t i = 0; i + 2 < message.size(); ++i) {
+    if (message[i] != '#') continue;
+    std::size_t j = i + 1;
+    while (j < message.size() && message[j] >= '0' && message[j] <= '9') ++j;
+    if (j > i + 1 && j < message.size() && message[j] == '#' && j - i - 1 <= 5) {
+      code = std::atoi(message.substr(i + 1, j - i - 1).c_str());
+      rest = message.substr(j + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+Error errorFromSqlite(int rc, const std::string& message, const std::string& object) {
+  int code = 0;
+  std::string rest;
+  if (findMarker(message, code, rest)) return Error(code, rest, object);
+  if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+    return Error(code::KeyViolation, "key violation: " + message, object);
+  if (rc == SQLITE_CONSTRAINT_NOTNULL)
+    return Error(code::NullNotAllowed, message, object);
+  if (message.rfind("no such table", 0) == 0)
+    return Error(code::TableNotFound, message, object);
+  return Error(code::SqlError, message, object);
+}
+
+void throwSqlite(sqlite3* db, int rc, const std::string& object) {
+  int extended = sqlite3_extended_errcode(db);
+  std::string message = sqlite3_errmsg(db);
+  throw errorFromSqlite(extended ? extended : rc, message, object);
+}
+
+void exec(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    std::string message = err ? err : sqlite3_errstr(rc);
+    sqlite3_free(err);
+    throw errorFromSqlite(sqlite3_extended_errcode(db), message);
+  }
+}
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) throwSqlite(db, rc);
+}
+
+Statement::Statement(Statement&& o) noexcept : db_(o.db_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(stmt_);
+    db_ = o.db_;
+    stmt_ = o.stmt_;
+    o.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const Value& v) {
+  int rc = SQLITE_OK;
+  if (std::holds_alternative<std::monostate>(v)) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else if (auto* i = std::get_if<std::int64_t>(&v)) {
+    rc = sqlite3_bind_int64(stmt_, index, *i);
+  } else if (auto* d = std::get_if<double>(&v)) {
+    rc = sqlite3_bind_double(stmt_, index, *d);
+  } else {
+    const std::string& s = std::get<std::string>(v);
+    rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+  }
+  if (rc != SQLITE_OK) throwSqlite(db_, rc);
+}
+
+void Statement::bindAll(const std::vector<Value>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  // Copy the message before reset() can touch it.
+  std::string message = sqlite3_errmsg(db_);
+  int extended = sqlite3_extended_errcode(db_);
+  sqlite3_reset(stmt_);
+  throw errorFromSqlite(extended, message);
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+  sqlite3_reset(stmt_);
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::columnName(int i) const {
+  const char* n = sqlite3_column_name(stmt_, i);
+  return n ? n : "";
+}
+
+Value Statement::column(int i) const {
+  switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL:
+      return std::monostate{};
+    case SQLITE_INTEGER:
+      return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(stmt_, i);
+    default:
+      return columnText(i);
+  }
+}
+
+std::int64_t Statement::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+std::string Statement::columnText(int i) const {
+  const unsigned char* t = sqlite3_column_text(stmt_, i);
+  int n = sqlite3_column_bytes(stmt_, i);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n))
+           : std::string();
+}
+
+bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+Savepoint::Savepoint(sqlite3* db, std::string name) : db_(db), name_(std::move(name)) {
+  exec(db_, "SAVEPOINT " + quoteName(name_));
+}
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  // Undo and end the savepoint; errors here cannot be reported from a destructor.
+  sqlite3_exec(db_, ("ROLLBACK TO " + quoteName(name_) + "; RELEASE " + quoteName(name_)).c_str(),
+               nullptr, nullptr, nullptr);
+}
+
+void Savepoint::release() {
+  exec(db_, "RELEASE " + quoteName(name_));
+  open_ = false;
+}
+
+}  // namespace engine::store

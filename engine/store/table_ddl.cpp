@@ -1,0 +1,230 @@
+#include "engine/store/table_ddl.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+#include "engine/collation.h"
+#include "engine/error.h"
+#include "engine/store/field_values.h"
+#include "engine/store/sqlite.h"
+#include "engine/text.h"
+
+namespace engine::store {
+
+namespace {
+
+std::string number(double d) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
+}
+
+std::string label(const std::string& table, const FieldDef& f) { return table + "." + f.name; }
+
+std::string check(int code, const std::string& message, const std::string& condition) {
+  return ", CONSTRAINT " + quoteName(markedMessage(code, message)) + " CHECK (" + condition + ")";
+}
+
+std::string defaultClause(const FieldDef& f) {
+  std::string_view d = trimBlanks(f.defaultValue);
+  if (d.empty()) return {};
+  double num = 0;
+  auto r = std::from_chars(d.data(), d.data() + d.size(), num);
+  if (r.ec == std::errc() && r.ptr == d.data() + d.size()) return " DEFAULT " + std::string(d);
+  if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'') d = d.substr(1, d.size() - 2);
+  return " DEFAULT " + quoteLiteral(d);
+}
+
+// Column declaration and the CHECK constraints of one field.
+std::string columnSql(const std::string& table, const FieldDef& f, std::string& checks) {
+  std::string c = quoteName(f.name);
+  std::string col = quoteName(f.name);
+  std::string where = col + " IS NULL OR ";
+  switch (f.type) {
+    case FieldType::Char:
+    case FieldType::CIChar:
+      c += std::string(" TEXT COLLATE ") +
+           (f.type == FieldType::Char ? kCharCollation : kCICharCollation);
+      if (f.length > 0)
+        checks += check(code::ValueTooLong,
+                        "field " + label(table, f) + ": text longer than " +
+                            std::to_string(f.length) + " characters",
+                        where + "length(rtrim(" + col + ", ' ')) <= " + std::to_string(f.length));
+      break;
+    case FieldType::Memo:
+      c += " TEXT";
+      break;
+    case FieldType::Short:
+    case FieldType::Integer: {
+      c += " INTEGER";
+      bool isShort = f.type == FieldType::Short;
+      std::string lo = isShort ? "-32768" : "-2147483648";
+      std::string hi = isShort ? "32767" : "2147483647";
+      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
+                      where + "typeof(" + col + ") IN ('integer', 'real')");
+      checks += check(code::ValueOutOfRange,
+                      "field " + label(table, f) + ": number out of range " + lo + ".." + hi,
+                      where + "_dd_round(" + col + ", 0) BETWEEN " + lo + " AND " + hi);
+      break;
+    }
+    case FieldType::AutoInc:
+      c += " INTEGER PRIMARY KEY AUTOINCREMENT";
+      break;
+    case FieldType::Numeric:
+      c += " REAL";
+      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
+                      where + "typeof(" + col + ") IN ('integer', 'real')");
+      checks += check(code::ValueOutOfRange,
+                      "field " + label(table, f) + ": number too wide for Numeric(" +
+                          std::to_string(f.length) + ", " + std::to_string(f.decimals) + ")",
+                      where + "_dd_round(" + col + ", " + std::to_string(f.decimals) +
+                          ") BETWEEN " + number(numericMin(f.length, f.decimals)) + " AND " +
+                          number(numericMax(f.length, f.decimals)));
+      break;
+    case FieldType::Double:
+      c += " REAL";
+      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
+                      where + "typeof(" + col + ") IN ('integer', 'real')");
+      break;
+    case FieldType::Date:
+      c += " TEXT";
+      checks += check(code::WrongValueType,
+                      "field " + label(table, f) + ": not a date (YYYY-MM-DD)",
+                      where + col + " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]'");
+      break;
+    case FieldType::Logical:
+      c += " INTEGER";
+      checks += check(code::WrongValueType,
+                      "field " + label(table, f) + ": not a logical value",
+                      where + col + " IN (0, 1)");
+      break;
+    case FieldType::Timestamp:
+      c += " TEXT";
+      checks += check(code::WrongValueType,
+                      "field " + label(table, f) + ": not a timestamp (YYYY-MM-DD HH:MM:SS)",
+                      where + col +
+                          " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9][ T][0-2][0-9]:[0-5]"
+                          "[0-9]:[0-5][0-9]*'");
+      break;
+  }
+  return c + defaultClause(f);
+}
+
+}  // namespace
+
+bool isValidFieldName(const std::string& name) {
+  if (name.empty() || name.size() > 128 || std::isdigit(static_cast<unsigned char>(name[0])))
+    return false;
+  for (char ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_') return false;
+  return true;
+}
+
+bool isValidTableName(const std::string& name) {
+  return isValidFieldName(name) && toLowerAscii(name).rfind("_dd_", 0) != 0 &&
+         toLowerAscii(name).rfind("sqlite_", 0) != 0;
+}
+
+std::string createTableSql(const TableDef& def) {
+  std::string sql = "CREATE TABLE " + quoteName(def.name) + " (";
+  std::string checks;
+  for (std::size_t i = 0; i < def.fields.size(); ++i) {
+    if (i) sql += ", ";
+    sql += columnSql(def.name, def.fields[i], checks);
+  }
+  return sql + checks + ")";
+}
+
+std::vector<std::string> normaliseTriggersSql(const TableDef& def) {
+  std::string when, set;
+  for (const FieldDef& f : def.fields) {
+    std::string col = quoteName(f.name);
+    std::string newCol = "NEW." + col;
+    std::string test, value;
+    switch (f.type) {
+      case FieldType::Char:
+      case FieldType::CIChar:
+        test = "substr(" + newCol + ", -1) = ' '";
+        value = "rtrim(" + col + ", ' ')";
+        break;
+      case FieldType::Numeric:
+        // SQLite's round() only detects that rounding is due; _dd_round does it exactly.
+        test = "round(" + newCol + ", " + std::to_string(f.decimals) + ") <> " + newCol;
+        value = "_dd_round(" + col + ", " + std::to_string(f.decimals) + ")";
+        break;
+      case FieldType::Short:
+      case FieldType::Integer:
+        test = "typeof(" + newCol + ") = 'real'";
+        value = "CAST(_dd_round(" + col + ", 0) AS INTEGER)";
+        break;
+      default:
+        continue;
+    }
+    when += (when.empty() ? "" : " OR ") + test;
+    set += (set.empty() ? "" : ", ") + col + " = " + value;
+  }
+  if (when.empty()) return {};
+  std::vector<std::string> out;
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    std::string name = "_dd_norm_" + toLowerAscii(event) + "_" + def.name;
+    out.push_back("CREATE TRIGGER " + quoteName(name) + " AFTER " + event + " ON " +
+                  quoteName(def.name) + " WHEN " + when + " BEGIN UPDATE " + quoteName(def.name) +
+                  " SET " + set + " WHERE rowid = NEW.rowid; END");
+  }
+  return out;
+}
+
+std::vector<std::string> notNullTriggersSql(const std::string& table, const std::string& field) {
+  std::string message =
+      quoteLiteral(markedMessage(code::NullNotAllowed,
+                                 "field " + table + "." + field + " must not be empty (null)"));
+  std::string col = quoteName(field);
+  std::vector<std::string> out;
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    std::string name = "_dd_nn_" + toLowerAscii(event) + "_" + table + "_" + field;
+    std::string on = std::string(event) == "UPDATE" ? "UPDATE OF " + col : std::string(event);
+    out.push_back("CREATE TRIGGER IF NOT EXISTS " + quoteName(name) + " BEFORE " + on + " ON " +
+                  quoteName(table) + " WHEN NEW." + col + " IS NULL BEGIN SELECT RAISE(ABORT, " +
+                  message + "); END");
+  }
+  return out;
+}
+
+std::vector<std::string> dropNotNullTriggersSql(const std::string& table,
+                                                const std::string& field) {
+  std::vector<std::string> out;
+  for (const char* event : {"insert", "update"})
+    out.push_back("DROP TRIGGER IF EXISTS " +
+                  quoteName(std::string("_dd_nn_") + event + "_" + table + "_" + field));
+  return out;
+}
+
+std::string indexSqlName(const std::string& table, const std::string& tag) {
+  return table + "$" + toUpperAscii(tag);
+}
+
+std::string createIndexSql(const std::string& table, const IndexDef& index,
+                           const std::vector<std::string>& keyFields) {
+  std::string sql = std::string("CREATE ") + (index.unique() ? "UNIQUE " : "") + "INDEX " +
+                    quoteName(indexSqlName(table, index.tag)) + " ON " + quoteName(table) + " (";
+  for (std::size_t i = 0; i < keyFields.size(); ++i)
+    sql += (i ? ", " : "") + quoteName(keyFields[i]);
+  return sql + ")";
+}
+
+std::vector<std::string> splitKeyExpression(const std::string& expression) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t semi = expression.find(';', start);
+    std::string part(trimBlanks(expression.substr(
+        start, semi == std::string::npos ? std::string::npos : semi - start)));
+    out.push_back(part);
+    if (semi == std::string::npos) break;
+    start = semi + 1;
+  }
+  return out;
+}
+
+}  // namespace engine::store
