@@ -1,0 +1,95 @@
+#include "engine/functions/sqlite_functions.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/functions/function_errors.h"
+#include "engine/functions/library.h"
+
+namespace engine::functions {
+
+namespace {
+
+struct Binding {
+  const FunctionInfo* function;
+  const FunctionEnvironment* env;
+};
+
+ScalarValue argumentOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return ScalarValue(static_cast<std::int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return ScalarValue(sqlite3_value_double(v));
+    case SQLITE_NULL: return ScalarValue{};
+    default: {
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+      const int n = sqlite3_value_bytes(v);
+      return ScalarValue(std::string(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(n)));
+    }
+  }
+}
+
+void setResult(sqlite3_context* ctx, const ScalarValue& result) {
+  const engine::Value v = toValue(result);
+  switch (v.index()) {
+    case 0: sqlite3_result_null(ctx); break;
+    case 1: sqlite3_result_int64(ctx, std::get<std::int64_t>(v)); break;
+    case 2: sqlite3_result_double(ctx, std::get<double>(v)); break;
+    default: {
+      const std::string& s = std::get<std::string>(v);
+      sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+  }
+}
+
+void invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* binding = static_cast<const Binding*>(sqlite3_user_data(ctx));
+  try {
+    std::vector<ScalarValue> args;
+    args.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i) args.push_back(argumentOf(argv[i]));
+    setResult(ctx, call(*binding->function, args, *binding->env));
+  } catch (const Error& e) {
+    // The message first: setting the code alone would replace it by SQLite's generic text.
+    sqlite3_result_error(ctx, e.what(), -1);
+    sqlite3_result_error_code(ctx, e.code());
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+void destroyBinding(void* p) { delete static_cast<Binding*>(p); }
+
+void registerOne(sqlite3* db, const std::string& name, int argCount, const FunctionInfo& f,
+                 const FunctionEnvironment& env) {
+  int flags = SQLITE_UTF8;
+  if (!f.readsEnvironment) flags |= SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  auto* binding = new Binding{&f, &env};
+  // SQLite takes the binding over, also when registration fails.
+  const int rc = sqlite3_create_function_v2(db, name.c_str(), argCount, flags, binding, invoke,
+                                            nullptr, nullptr, destroyBinding);
+  if (rc != SQLITE_OK) {
+    throw Error(code::InvalidArgument,
+                "the function " + name + " cannot be registered: " + sqlite3_errmsg(db), name);
+  }
+}
+
+}  // namespace
+
+void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env) {
+  for (const FunctionInfo& f : scalarFunctions()) {
+    if (f.sameInSqlite) continue;
+    for (const std::string* name : {&f.name, &f.sqliteName}) {
+      if (name->empty()) continue;
+      if (f.maxArgs < 0) {
+        registerOne(db, *name, -1, f, env);  // the count is checked on the call
+      } else {
+        for (int n = f.minArgs; n <= f.maxArgs; ++n) registerOne(db, *name, n, f, env);
+      }
+    }
+  }
+}
+
+}  // namespace engine::functions

@@ -1,0 +1,21 @@
+// Registers the engine's scalar functions on a SQLite connection. Every connection that reads
+// or writes a dictionary needs them: the dictionary's views, defaults and stored routines call
+// them.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "engine/functions/environment.h"
+
+namespace engine::functions {
+
+// Registers every function of the library (library.h) under its name, and under its SQLite
+// name where the dialect's name is a keyword of SQLite's grammar. Where SQLite has a function of
+// the same name that behaves differently (LENGTH, ROUND, SUBSTR, UPPER, ...), the engine's
+// replaces it on this connection. A failing function fails the statement with the engine's
+// error code (sqlite3_extended_errcode) and message (sqlite3_errmsg).
+//
+// `env` must outlive the connection. Throws engine::Error when SQLite refuses a registration.
+void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env);
+
+}  // namespace engine::functions
