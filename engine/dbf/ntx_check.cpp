@@ -1,0 +1,107 @@
+#include "engine/dbf/ntx_check.h"
+
+#include <vector>
+
+namespace engine::dbf {
+namespace {
+
+constexpr KeyCollation kPreference[] = {KeyCollation::Binary, KeyCollation::Slovak,
+                                        KeyCollation::SlovakNoDigraphs};
+
+std::string shown(std::string_view key, platform::CodePage cp) {
+  return "\"" + platform::oemToUtf8(key, cp) + "\"";
+}
+
+}  // namespace
+
+KeyOrderTracker::KeyOrderTracker(bool textKeys, platform::CodePage cp) : cp_(cp) {
+  if (!textKeys) possible_[1] = possible_[2] = false;
+}
+
+void KeyOrderTracker::add(std::string_view key) {
+  if (!first_) {
+    for (int i = 0; i < 3; ++i)
+      if (possible_[i] && compareKeys(previous_, key, kPreference[i], cp_) > 0)
+        possible_[i] = false;
+  }
+  first_ = false;
+  previous_.assign(key);
+}
+
+std::optional<KeyCollation> KeyOrderTracker::order() const {
+  for (int i = 0; i < 3; ++i)
+    if (possible_[i]) return kPreference[i];
+  return std::nullopt;
+}
+
+IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTable& table) {
+  IndexVerdict verdict;
+  const NtxHeader& h = index.header();
+  const platform::CodePage cp = table.codePage();
+  if (expression.type() != 'N' && h.keySize != expression.naturalSize()) {
+    verdict.problem = "its key size " + std::to_string(h.keySize) + " differs from the " +
+                      std::to_string(expression.naturalSize()) + " bytes its expression gives";
+    return verdict;
+  }
+  const std::uint32_t count = table.recordCount();
+  std::vector<bool> seen(count + 1, false);
+  std::uint32_t keyed = 0;
+  KeyOrderTracker order(expression.type() == 'C', cp);
+  std::string raw;
+  try {
+    index.walk([&](std::string_view key, std::uint32_t recno) {
+      if (verdict.problem) return;
+      if (recno < 1 || recno > count) {
+        verdict.problem = "it points to record " + std::to_string(recno) + " of a table of " +
+                          std::to_string(count);
+        return;
+      }
+      if (seen[recno]) {
+        verdict.problem = "record " + std::to_string(recno) + " is keyed twice";
+        return;
+      }
+      seen[recno] = true;
+      ++keyed;
+      table.read(recno, raw);
+      const std::string actual = expression.keyOf(raw, h.keySize, h.keyDecimals);
+      if (actual != key) {
+        verdict.problem = "record " + std::to_string(recno) + " has the key " + shown(key, cp) +
+                          " in the index but " + shown(actual, cp) + " in the table";
+        return;
+      }
+      order.add(key);
+    });
+  } catch (const NtxDamage& e) {
+    verdict.problem = e.what();
+    return verdict;
+  }
+  if (verdict.problem) return verdict;
+  if (keyed < count) {
+    std::string missing;
+    int listed = 0;
+    for (std::uint32_t r = 1; r <= count && listed < 5; ++r)
+      if (!seen[r]) missing += (listed++ ? ", " : "") + std::to_string(r);
+    verdict.problem = std::to_string(count - keyed) + " record(s) have no key (" + missing +
+                      (count - keyed > 5 ? ", ..." : "") + ")";
+    return verdict;
+  }
+  if (auto o = order.order())
+    verdict.collation = *o;
+  else
+    verdict.problem = "its keys are in no known order";
+  return verdict;
+}
+
+KeyCollation rebuildCollationOf(const std::filesystem::path& ntx, char keyType,
+                                platform::CodePage cp) {
+  KeyOrderTracker order(keyType == 'C', cp);
+  try {
+    NtxFile index(ntx);
+    index.walk([&](std::string_view key, std::uint32_t) { order.add(key); });
+  } catch (const std::exception&) {
+    // What could be read still tells the order; an unreadable file tells nothing.
+  }
+  return order.order().value_or(KeyCollation::Binary);
+}
+
+}  // namespace engine::dbf

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/dbf/dbf_errors.h"
+#include "engine/dbf/ntx_build.h"
+#include "engine/dbf/ntx_check.h"
+#include "engine/dbf/tests/fixture_support.h"
+#include "engine/error.h"
+
+namespace {
+
+using namespace engine::dbf;
+using platform::CodePage;
+
+const auto kExport = dbf_test::fixtures() / "EXPORT";
+
+// The table an index of the fixtures belongs to.
+std::string tableOf(const std::string& ntxStem) {
+  if (ntxStem == "k118pzao") return "k118prev";
+  if (ntxStem == "k118nopk") return "k118nopo";
+  if (ntxStem.size() == 9 && ntxStem.back() == '2') return ntxStem.substr(0, 8);
+  return ntxStem;
+}
+
+struct OrderLine {
+  std::uint32_t recno;
+  std::string keyText;
+};
+
+std::vector<OrderLine> expectedOrder(const std::string& file) {
+  std::vector<OrderLine> out;
+  for (const auto& line : dbf_test::readLines(dbf_test::fixtures() / "expected" / file)) {
+    const auto a = line.find('|'), b = line.find('|', a + 1), c = line.rfind('|');
+    out.push_back({static_cast<std::uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))),
+                   line.substr(b + 1, c - b - 1)});
+  }
+  return out;
+}
+
+std::vector<NtxEntry> walked(NtxFile& index) {
+  std::vector<NtxEntry> out;
+  index.walk([&](std::string_view k, std::uint32_t r) { out.push_back({std::string(k), r}); });
+  return out;
+}
+
+std::vector<std::uint32_t> recnos(const std::vector<NtxEntry>& entries) {
+  std::vector<std::uint32_t> out;
+  for (const auto& e : entries) out.push_back(e.recno);
+  return out;
+}
+std::vector<std::uint32_t> recnos(const std::vector<OrderLine>& lines) {
+  std::vector<std::uint32_t> out;
+  for (const auto& l : lines) out.push_back(l.recno);
+  return out;
+}
+
+TEST(NtxRead, EveryExportIndexMatchesItsTable) {
+  int indexes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(kExport)) {
+    if (e.path().extension() != ".ntx") continue;
+    const std::string stem = e.path().stem().string();
+    SCOPED_TRACE(stem);
+    DosTable table(kExport / (tableOf(stem) + ".dbf"), false, CodePage::Cp852);
+    NtxFile index(e.path());
+    KeyExpression expr(index.header().expression, table.fields(), table.codePage());
+    const auto verdict = checkIndex(index, expr, table);
+    EXPECT_FALSE(verdict.problem.has_value()) << *verdict.problem;
+    // Only the name indexes hold Slovak letters that tell their order.
+    const bool names = stem.ends_with("kaev2");
+    EXPECT_EQ(verdict.collation, names ? KeyCollation::Slovak : KeyCollation::Binary);
+    ++indexes;
+  }
+  EXPECT_EQ(indexes, 54);
+}
+
+TEST(NtxRead, TraversalFollowsTheExpectedOrders) {
+  const std::vector<std::pair<std::string, std::filesystem::path>> cases = {
+      {"k118kaev.ntx.order.txt", kExport / "k118kaev.ntx"},
+      {"k118kaev2.ntx.order.txt", kExport / "k118kaev2.ntx"},
+      {"k218kaev2.ntx.order.txt", kExport / "k218kaev2.ntx"},
+      {"k118nopo.ntx.order.txt", kExport / "k118nopo.ntx"},
+      {"k118nopk.ntx.order.txt", kExport / "k118nopk.ntx"},
+      {"k118pzao.ntx.order.txt", kExport / "k118pzao.ntx"},
+      {"COLLATION_kaev2sk.ntx.order.txt", dbf_test::fixtures() / "COLLATION/kaev2sk.ntx"},
+      {"COLLATION_kaev2skc.ntx.order.txt", dbf_test::fixtures() / "COLLATION/kaev2skc.ntx"},
+      {"COLLATION_kaev2bin.ntx.order.txt", dbf_test::fixtures() / "COLLATION/kaev2bin.ntx"},
+  };
+  for (const auto& [order, ntx] : cases) {
+    SCOPED_TRACE(order);
+    const auto expected = expectedOrder(order);
+    NtxFile index(ntx);
+    const auto entries = walked(index);
+    ASSERT_EQ(recnos(entries), recnos(expected));
+    if (order != "k118pzao.ntx.order.txt") {
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(platform::oemToUtf8(entries[i].key, CodePage::Cp852), expected[i].keyText);
+    }
+
+    // The cursor walks the same way, forwards and backwards.
+    NtxFile::Cursor c(index);
+    std::vector<std::uint32_t> forward, backward;
+    for (c.first(); c.valid(); c.next()) forward.push_back(c.recno());
+    for (c.last(); c.valid(); c.prior()) backward.insert(backward.begin(), c.recno());
+    EXPECT_EQ(forward, recnos(expected));
+    EXPECT_EQ(backward, recnos(expected));
+  }
+}
+
+TEST(NtxRead, NumericKeysUseTheIndexEncoding) {
+  EXPECT_EQ(numericKey(-0.003, 16, 8), ",,,,,,,.,,),,,,,");
+  EXPECT_EQ(numericKey(-0.0014, 16, 8), ",,,,,,,.,,+(,,,,");
+  EXPECT_EQ(numericKey(0, 16, 8), "0000000.00000000");
+  EXPECT_EQ(numericKey(0.0045, 16, 8), "0000000.00450000");
+  EXPECT_EQ(numericKey(-12, 5, 0), ",,,+*");
+  EXPECT_LT(numericKey(-12, 5, 0), numericKey(-3, 5, 0));
+  EXPECT_LT(numericKey(-3, 5, 0), numericKey(4, 5, 0));
+}
+
+TEST(NtxRead, SeekFindsTheFirstKeyNotBelow) {
+  NtxFile index(kExport / "k118nopk.ntx");  // two levels
+  const auto entries = walked(index);
+  const auto binaryPrefix = [](std::string_view stored, std::string_view search) {
+    return stored.substr(0, search.size()).compare(search);
+  };
+  NtxFile::Cursor c(index);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_TRUE(c.seek(entries[i].key, binaryPrefix));
+    // The first entry with that key, wherever in the tree it lies.
+    std::size_t firstEqual = i;
+    while (firstEqual > 0 && entries[firstEqual - 1].key == entries[i].key) --firstEqual;
+    EXPECT_EQ(c.recno(), entries[firstEqual].recno);
+  }
+  ASSERT_TRUE(c.seek("003", binaryPrefix));
+  EXPECT_TRUE(std::string(c.key()).starts_with("003"));
+  EXPECT_FALSE(c.seek("\xFF", binaryPrefix));
+}
+
+TEST(NtxBuild, SortedBuildReproducesTheBulkBuiltFixtures) {
+  // "bulk" indexes of the fixtures: INDEX ON after all rows were appended. Single-page ones
+  // come out byte for byte; of the two-level k118nopk the header and the tree's shape do
+  // (the other writer leaves stale bytes in unused slots, which carry no meaning).
+  int compared = 0;
+  for (const auto& e : std::filesystem::directory_iterator(kExport)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() != ".ntx") continue;
+    const std::string code = stem.substr(4);
+    if (std::string("prev prpo vyev vypo jeev noev nopo pzao").find(code) != std::string::npos &&
+        stem != "k118nopk")
+      continue;
+    SCOPED_TRACE(stem);
+    DosTable table(kExport / (tableOf(stem) + ".dbf"), false, CodePage::Cp852);
+    NtxFile index(e.path());
+    KeyExpression expr(index.header().expression, table.fields(), table.codePage());
+    const KeyCollation order = checkIndex(index, expr, table).collation;
+    const std::string built = buildIndex(table, expr, order);
+    const std::string original = dbf_test::readText(e.path());
+    if (stem != "k118nopk") {
+      EXPECT_TRUE(built == original);
+    } else {
+      ASSERT_EQ(built.size(), original.size());
+      EXPECT_TRUE(built.substr(0, 1024) == original.substr(0, 1024));
+      for (std::size_t page = 1024; page < built.size(); page += 1024)
+        EXPECT_EQ(built.substr(page, 2), original.substr(page, 2)) << "key count of page " << page;
+      platform::testing::TempDir dir;
+      std::ofstream(dir.path() / "rebuilt.ntx", std::ios::binary) << built;
+      NtxFile rebuilt(dir.path() / "rebuilt.ntx");
+      EXPECT_EQ(recnos(walked(rebuilt)), recnos(walked(index)));
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 30);
+}
+
+TEST(NtxBuild, RebuiltOrderEqualsTheIndexesGrownByPageSplits) {
+  for (const char* stem : {"k118nopo", "k218nopo", "k118vypo", "k118pzao", "k218jeev"}) {
+    SCOPED_TRACE(stem);
+    DosTable table(kExport / (tableOf(stem) + ".dbf"), false, CodePage::Cp852);
+    NtxFile index(kExport / (std::string(stem) + ".ntx"));
+    KeyExpression expr(index.header().expression, table.fields(), table.codePage());
+    const auto rebuilt = sortedKeys(table, expr, index.header().keySize,
+                                    index.header().keyDecimals, KeyCollation::Binary);
+    EXPECT_EQ(recnos(rebuilt), recnos(walked(index)));
+  }
+}
+
+TEST(NtxCollation, EachBuildOrderIsToldAndRebuiltAlike) {
+  const auto dir = dbf_test::fixtures() / "COLLATION";
+  DosTable table(dir / "k118kaev.dbf", false, CodePage::Cp852);
+  const std::vector<std::tuple<std::string, KeyCollation>> cases = {
+      {"kaev2sk", KeyCollation::Slovak},
+      {"kaev2skc", KeyCollation::SlovakNoDigraphs},
+      {"kaev2bin", KeyCollation::Binary},
+  };
+  for (const auto& [stem, collation] : cases) {
+    SCOPED_TRACE(stem);
+    NtxFile index(dir / (stem + ".ntx"));
+    KeyExpression expr(index.header().expression, table.fields(), table.codePage());
+    const auto verdict = checkIndex(index, expr, table);
+    ASSERT_FALSE(verdict.problem.has_value());
+    EXPECT_EQ(verdict.collation, collation);
+    EXPECT_EQ(rebuildCollationOf(dir / (stem + ".ntx"), 'C', CodePage::Cp852), collation);
+    EXPECT_EQ(recnos(sortedKeys(table, expr, 30, 0, collation)),
+              recnos(expectedOrder("COLLATION_" + stem + ".ntx.order.txt")));
+    EXPECT_TRUE(buildIndex(table, expr, collation) == dbf_test::readText(dir / (stem + ".ntx")));
+  }
+}
+
+TEST(NtxCollation, SlovakLettersAndDigraphs) {
+  const auto cp = CodePage::Cp852;
+  auto oem = [&](const char* s) { return platform::utf8ToOem(s, cp); };
+  struct Case {
+    const char* a;
+    const char* b;
+    KeyCollation c;
+  };
+  // Each pair in its order: a sorts before b.
+  const Case cases[] = {
+      {"Cukor", "Čaj", KeyCollation::Slovak},
+      {"Hrach", "Chlieb", KeyCollation::Slovak},
+      {"Chlieb", "Cibuľa", KeyCollation::SlovakNoDigraphs},
+      {"Cibuľa", "Chlieb", KeyCollation::Slovak},
+      {"Ďatelina", "Dzem", KeyCollation::Slovak},
+      {"Dzem", "Džem", KeyCollation::Slovak},
+      {"Džem", "Ema", KeyCollation::Slovak},
+      {"Sova", "Šťava", KeyCollation::SlovakNoDigraphs},
+      {"Šťava", "Tok", KeyCollation::SlovakNoDigraphs},
+      {"Zemiaky", "Žemľa", KeyCollation::Slovak},
+      {"Žemľa", "ananás", KeyCollation::Slovak},  // upper case before lower case
+      {"Mrkva", "Mrkva karotka", KeyCollation::Slovak},
+      {"00201", "00209", KeyCollation::Slovak},
+      {"Zemiaky", "Čaj", KeyCollation::Binary},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " < " + c.b + " in " + std::string(collationName(c.c)));
+    EXPECT_LT(compareKeys(oem(c.a), oem(c.b), c.c, cp), 0);
+    EXPECT_GT(compareKeys(oem(c.b), oem(c.a), c.c, cp), 0);
+  }
+  // The same letters at Kamenický's bytes sort the same way.
+  EXPECT_LT(compareKeys(platform::utf8ToOem("Cukor", CodePage::Kamenicky),
+                        platform::utf8ToOem("Čaj", CodePage::Kamenicky), KeyCollation::Slovak,
+                        CodePage::Kamenicky),
+            0);
+}
+
+TEST(KeyExpressionTest, EvaluatesTheSubsetIndexesUse) {
+  std::vector<DbfField> fields = {{"KCIS", 'C', 5, 0, 1}, {"CEN", 'N', 10, 5, 6},
+                                  {"DAT", 'D', 8, 0, 16}, {"NAZ", 'C', 8, 0, 24}};
+  const std::string raw = " 00502   5.35000" "20181017" "Čaj     ";
+  const std::string rec = platform::utf8ToOem(raw, CodePage::Cp852);
+  struct Case {
+    const char* expression;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"kCis+STR(Cen,10,5)", "00502   5.35000"},
+      {"KCIS + str( cen , 8 , 2 )", "00502    5.35"},
+      {"DTOS(Dat)+kcis", "2018101700502"},
+      {"UPPER(Naz)", "ČAJ     "},
+      {"LOWER(kCis+'AB')", "00502ab"},
+      {"SUBSTR(Dat,5,2)+LEFT(kCis,2)+RIGHT(kCis,3)", "1000502"},
+      {"TRIM(Naz)+'|'", "Čaj|"},
+      {"PADL(ALLTRIM(Naz),5,'.')", "..Čaj"},
+      {"STR(VAL(kCis)+1,6)", "   503"},
+      {"STR(Cen)", "   5.35000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    KeyExpression e(c.expression, fields, CodePage::Cp852);
+    EXPECT_EQ(platform::oemToUtf8(e.evaluate(rec).text, CodePage::Cp852), c.key);
+  }
+  KeyExpression numeric("Cen", fields, CodePage::Cp852);
+  EXPECT_EQ(numeric.type(), 'N');
+  EXPECT_EQ(numeric.naturalSize(), 10);
+  EXPECT_EQ(numeric.naturalDecimals(), 5);
+  EXPECT_EQ(numeric.keyOf(rec, 10, 5), "0005.35000");
+}
+
+TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
+  std::vector<DbfField> fields = {{"KCIS", 'C', 5, 0, 1}, {"OK", 'L', 1, 0, 6}};
+  for (const char* bad : {"IIF(kCis='1','a','b')", "kCis+Missing", "kCis = '1'", "DTOC(kCis)",
+                          "OK", "STR(kCis)", "t->kCis", "(kCis"}) {
+    SCOPED_TRACE(bad);
+    try {
+      KeyExpression e(bad, fields, CodePage::Cp852);
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), engine::code::IndexExpressionUnsupported);
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
