@@ -120,7 +120,7 @@ class Parser {
       const Token& t = current();
       if (t.kind == TokenKind::End) {
         if (terminators.size() == 0) return block;
-        expected(std::string(*terminators.begin()), "to close the block");
+        expected(std::string(*(terminators.end() - 1)), "to close the block");
       }
       for (std::string_view word : terminators) {
         if (t.is(word)) return block;
