@@ -1,0 +1,261 @@
+// Stored routines run by the interpreter: variables, branches, loops, exact decimals, the
+// parameters as variables and as the one-row table __input, errors of one's own and re-raised.
+#include <gtest/gtest.h>
+
+#include "engine/error.h"
+#include "engine/functions/function_errors.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/script_error.h"
+#include "sqlite_test_host.h"
+
+namespace engine::script {
+namespace {
+
+using testing::CollectingSink;
+using testing::SqliteTestHost;
+
+// Rounding up, down or ordinarily, written the way the year dictionary writes it.
+const char* const kRoundFunction = R"(
+CREATE FUNCTION fRound ( @Hod Numeric(26,15), @Dru Char(1), @Des Integer ) RETURNS Numeric(26,15)
+BEGIN
+  DECLARE @Sca Numeric(26,15);
+  DECLARE @i Integer;
+  @Sca = 1;
+  @i = 0;
+  WHILE @i < @Des DO
+    SET @Sca = @Sca * 10;
+    @i = @i + 1;
+  END WHILE;
+  IF @Dru = 'H' THEN
+    IF @Hod * @Sca - FLOOR(@Hod * @Sca) > 0 THEN
+      RETURN (FLOOR(@Hod * @Sca) + 1) / @Sca;
+    END IF;
+    RETURN @Hod;
+  ELSEIF @Dru = 'D' THEN
+    RETURN FLOOR(@Hod * @Sca) / @Sca;
+  ELSE
+    RETURN ROUND(@Hod, @Des);
+  END IF;
+END;
+)";
+
+std::string text(const engine::Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v)) return engine::Decimal::fromDouble(*d).toText();
+  return "NULL";
+}
+
+TEST(Procedural, RoundingFunctionComputesExactDecimals) {
+  SqliteTestHost host;
+  Interpreter run(host);
+  run.runText(kRoundFunction, nullptr);
+  ASSERT_TRUE(host.findFunction("FROUND"));
+  struct Case {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      {"fRound(0.07, 'H', 2)", "0.07"},       {"fRound(1.2301, 'H', 2)", "1.24"},
+      {"fRound(-1.2301, 'H', 2)", "-1.23"},   {"fRound(1.239, 'D', 2)", "1.23"},
+      {"fRound(-1.231, 'D', 2)", "-1.24"},    {"fRound(2.675, 'X', 2)", "2.68"},
+      {"fRound(2.4, 'H', 0)", "3"},           {"fRound(12 / 100 * 40 * 0.5, 'H', 3)", "2.4"},
+  };
+  for (const Case& c : cases) {
+    CollectingSink sink;
+    run.runText(std::string("DECLARE @r Numeric(26,15);\n@r = ") + c.call +
+                    ";\nSELECT CAST(@r AS TEXT) AS r;",
+                &sink);
+    ASSERT_EQ(sink.rows.size(), 1u) << c.call;
+    EXPECT_EQ(engine::Decimal::fromText(text(sink.rows[0][0])),
+              engine::Decimal::fromText(c.expected))
+        << c.call << " gave " << text(sink.rows[0][0]);
+  }
+}
+
+TEST(Procedural, SumsOfDecimalsStayExact) {
+  // Ten times 0.1 in binary floating point is not 1; in the runtime it is.
+  SqliteTestHost host;
+  host.execute("CREATE TABLE out (v TEXT)", {}, nullptr);
+  Interpreter run(host);
+  run.runText(
+      "DECLARE @sum Numeric(16,8) = 0;\n"
+      "DECLARE @i Integer = 0;\n"
+      "WHILE TRUE DO\n"
+      "  @i = @i + 1;\n"
+      "  IF @i > 10 THEN BREAK; END IF;\n"
+      "  @sum = @sum + 0.1;\n"
+      "END WHILE;\n"
+      "IF @sum = 1 THEN INSERT INTO out VALUES ('exact'); ELSE INSERT INTO out VALUES ('inexact'); END;\n"
+      "INSERT INTO out SELECT CASE WHEN 0.1 + 0.1 + 0.1 = 0.3 THEN 'sqlite exact' ELSE 'sqlite binary' END;",
+      nullptr);
+  CollectingSink sink;
+  host.execute("SELECT v FROM out", {}, &sink);
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(sink.rows[0][0], engine::Value(std::string("exact")));
+  EXPECT_EQ(sink.rows[1][0], engine::Value(std::string("sqlite binary")));  // the contrast
+}
+
+TEST(Procedural, ProcedureSeesParametersAsVariablesAndAsInputTable) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE kar_evs (kCis TEXT, Cen REAL, p03 REAL)", {}, nullptr);
+  Interpreter run(host);
+  run.runText(R"(
+CREATE PROCEDURE sp_Book ( kCis Char(5), Cen Numeric(10,5), @Poc Numeric(9,3), Obd Char(6) )
+BEGIN
+  DECLARE @exists Integer;
+  DECLARE @m Char(2);
+  @m = SUBSTRING(Obd, 5, 2);
+  @exists = (SELECT COUNT(*) FROM kar_evs e, __input i WHERE e.kCis = i.kCis AND e.Cen = i.Cen);
+  IF @exists = 0 THEN
+    INSERT INTO kar_evs SELECT kCis, Cen, NULL FROM __input;
+  END IF;
+  IF @m = '03' THEN
+    UPDATE kar_evs SET p03 = IFNULL(p03, 0) + @Poc WHERE kCis = :kCis AND Cen = :Cen;
+  END IF;
+END;
+EXECUTE PROCEDURE sp_Book('A1', 1.5, 10, '201803');
+EXECUTE PROCEDURE sp_Book('A1', 1.5, 2.25, '201803');
+EXECUTE PROCEDURE sp_Book('A1', 1.5, 7, '201804');
+)",
+              nullptr);
+  CollectingSink sink;
+  host.execute("SELECT kCis, Cen, p03 FROM kar_evs", {}, &sink);
+  ASSERT_EQ(sink.rows.size(), 1u);
+  // Char(5) arrives padded to its width; the store's comparisons ignore the blanks.
+  EXPECT_EQ(sink.rows[0][0], engine::Value(std::string("A1   ")));
+  EXPECT_EQ(sink.rows[0][1], engine::Value(1.5));
+  EXPECT_EQ(sink.rows[0][2], engine::Value(12.25));
+}
+
+TEST(Procedural, FunctionCallsFunctionAndTextParametersArePaddedOrCut) {
+  SqliteTestHost host;
+  Interpreter run(host);
+  run.runText(R"(
+CREATE FUNCTION fPad ( @Txt Char(4) ) RETURNS Memo
+BEGIN
+  RETURN '[' || @Txt || ']';
+END;
+CREATE FUNCTION fTwice ( x Char(4) ) RETURNS Memo
+BEGIN
+  RETURN fPad(x) || fPad(x);
+END;
+)",
+              nullptr);
+  RoutineDef twice = *host.findFunction("fTwice");
+  EXPECT_EQ(run.callFunction(twice, {std::string("ab")}), engine::Value(std::string("[ab  ][ab  ]")));
+  EXPECT_EQ(run.callFunction(twice, {std::string("abcdef")}),
+            engine::Value(std::string("[abcd][abcd]")));
+  EXPECT_THROW(run.callFunction(twice, {}), engine::Error);
+}
+
+TEST(Procedural, OwnErrorsAndReRaisedErrorsKeepTheirCodes) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE t (a INTEGER UNIQUE)", {}, nullptr);
+  host.execute("CREATE TABLE log (m TEXT)", {}, nullptr);
+  Interpreter run(host);
+  run.runText(R"(
+CREATE PROCEDURE sp_Check ( n Integer )
+BEGIN
+  IF n < 0 THEN
+    RAISE NegativeValue(7300, 'Záporná hodnota ' || CAST(n AS Memo));
+  END IF;
+  TRY
+    INSERT INTO t VALUES (:n);
+  CATCH ALL
+    INSERT INTO log VALUES ('caught');
+    RAISE;
+  END TRY;
+END;
+)",
+              nullptr);
+  RoutineDef check = *host.findProcedure("sp_Check");
+  try {
+    run.callProcedure(check, {std::int64_t{-5}}, nullptr);
+    FAIL();
+  } catch (const engine::Error& e) {
+    EXPECT_EQ(e.code(), 7300);
+    EXPECT_STREQ(e.what(), "Záporná hodnota -5");
+    EXPECT_EQ(e.object(), "NegativeValue");
+  }
+  run.callProcedure(check, {std::int64_t{1}}, nullptr);
+  try {
+    run.runText("EXECUTE PROCEDURE sp_Check(1);", nullptr);
+    FAIL();
+  } catch (const engine::Error& e) {
+    EXPECT_EQ(e.code(), engine::code::KeyViolation);
+  }
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM log"), engine::Value(std::int64_t{1}));
+}
+
+TEST(Procedural, TriggerBodyReadsNewAndOldRows) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE moves (kCis TEXT, delta REAL)", {}, nullptr);
+  Interpreter run(host);
+  TriggerDef trigger;
+  trigger.name = "t_After_Update";
+  trigger.body =
+      "BEGIN\n"
+      "  INSERT INTO moves SELECT kCis, -Poc FROM __old;\n"
+      "  INSERT INTO moves SELECT n.kCis, n.Poc FROM __new n;\n"
+      "END";
+  RowFrame oldRow{{"kCis", "Poc"}, {std::string("K1"), 2.5}};
+  RowFrame newRow{{"kCis", "Poc"}, {std::string("K1"), 4.0}};
+  run.runTrigger(trigger, &oldRow, &newRow);
+  EXPECT_EQ(host.scalar("SELECT SUM(delta) FROM moves"), engine::Value(1.5));
+  // A trigger of another event has no __old.
+  EXPECT_THROW(run.runTrigger(trigger, nullptr, &newRow), engine::Error);
+}
+
+TEST(Procedural, SelectIntoAssignsTheFirstRowOrNulls) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE cis_rok (Rok TEXT, Roz REAL)", {}, nullptr);
+  host.execute("INSERT INTO cis_rok VALUES ('2018', 12.5)", {}, nullptr);
+  Interpreter run(host);
+  CollectingSink sink;
+  run.runText(
+      "DECLARE @rok Char(4); DECLARE @roz Numeric(10,2); DECLARE @none Char(4);\n"
+      "SELECT Rok, Roz INTO @rok, @roz FROM cis_rok;\n"
+      "SELECT Rok INTO @none FROM cis_rok WHERE Rok = '1999';\n"
+      "SELECT @rok, @roz * 2, @none IS NULL;",
+      &sink);
+  ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_EQ(sink.rows[0][0], engine::Value(std::string("2018")));
+  EXPECT_EQ(sink.rows[0][1], engine::Value(25.0));
+  EXPECT_EQ(sink.rows[0][2], engine::Value(std::int64_t{1}));
+}
+
+TEST(Procedural, RuntimeErrorsAreClear) {
+  struct Case {
+    const char* script;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"@x = 1;", code::UnknownVariable, "variable @x is not declared"},
+      {"DECLARE @n Short; @n = 40000;", engine::functions::code::NumericOverflow, "does not fit Short"},
+      {"DECLARE @n Numeric(5,2); @n = 123.456;", engine::functions::code::NumericOverflow,
+       "123.46 does not fit Numeric(5,2)"},
+      {"DECLARE @n Integer; @n = 'abc';", engine::functions::code::ConversionFailed, "'abc' is not a number"},
+      {"DECLARE @n Numeric(5,2); @n = 1 / 0;", engine::functions::code::DivisionByZero, "division by zero"},
+      {"EXECUTE PROCEDURE nothing(1);", code::UnknownProcedure, "procedure nothing does not exist"},
+      {"CREATE PROCEDURE p () BEGIN COMMIT WORK; END; EXECUTE PROCEDURE p();", code::NotAllowedHere,
+       "inside a procedure"},
+      {"CREATE FUNCTION f (n Integer) RETURNS Integer BEGIN RETURN f(n + 1); END;\n"
+       "DECLARE @x Integer; @x = f(1);",
+       code::NestingTooDeep, "more than 64 levels"},
+  };
+  for (const Case& c : cases) {
+    SqliteTestHost host;
+    Interpreter run(host);
+    try {
+      run.runText(c.script, nullptr);
+      ADD_FAILURE() << "ran: " << c.script;
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), c.code) << c.script << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.script << "\n  got: " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine::script
