@@ -144,6 +144,9 @@ struct Statement {
   StatementBody body;
   int line = 0;
   int column = 0;
+  // Where the statement stands in the parsed text, its ";" included.
+  std::size_t sourceBegin = 0;
+  std::size_t sourceEnd = 0;
 };
 
 }  // namespace engine::script

@@ -134,7 +134,10 @@ class Parser {
     const Token& first = current();
     s->line = first.line;
     s->column = first.column;
+    s->sourceBegin = first.offset;
     s->body = statementBody();
+    const Token& last = tokens_[pos_ - 1];
+    s->sourceEnd = last.offset + last.length;
     return s;
   }
 
@@ -941,5 +944,13 @@ class Parser {
 Block parseScript(std::string_view text) { return Parser(text).script(); }
 
 Block parseRoutineBody(std::string_view body) { return Parser(body).routineBody(); }
+
+std::vector<std::string> splitStatements(std::string_view text) {
+  std::vector<std::string> out;
+  for (const StatementPtr& s : parseScript(text)) {
+    out.emplace_back(text.substr(s->sourceBegin, s->sourceEnd - s->sourceBegin));
+  }
+  return out;
+}
 
 }  // namespace engine::script

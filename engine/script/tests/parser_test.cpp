@@ -148,6 +148,21 @@ TEST(Parser, RoutinesTriggersViewsAndGrantsKeepTheirParts) {
   EXPECT_EQ(g[1].grantee, "PUBLIC");
 }
 
+TEST(Parser, SplitsScriptIntoTopLevelStatements) {
+  std::vector<std::string> pieces = splitStatements(
+      "// header\nSELECT 1;  -- one\n"
+      "CREATE PROCEDURE p (a Integer) BEGIN IF a > 1 THEN SELECT 2; END IF; END;\n"
+      "TRY SELECT 3; CATCH ALL RAISE; END\n"
+      "SELECT 4");
+  std::vector<std::string> expected = {
+      "SELECT 1;",
+      "CREATE PROCEDURE p (a Integer) BEGIN IF a > 1 THEN SELECT 2; END IF; END;",
+      "TRY SELECT 3; CATCH ALL RAISE; END",
+      "SELECT 4",
+  };
+  EXPECT_EQ(pieces, expected);
+}
+
 TEST(Parser, ErrorsNameLineColumnAndToken) {
   struct Case {
     const char* script;
