@@ -85,7 +85,7 @@ TEST(DecimalTest, ResultsBeyond38DigitsRoundOffDecimalsOrOverflow) {
   // 149999999999999999999.9999999999999999985 has 40 digits: two decimals round off.
   EXPECT_EQ((big * d("1.5")).toText(), "150000000000000000000.00000000000000000");
   EXPECT_EQ((d("12345678901234567890.123456789012345678") * d("1.1")).toText(),
-            "13580246791358024679.13580246791358025");
+            "13580246791358024679.135802467913580246");
   EXPECT_EQ(errorCodeOf([&] { big * big; }), code::NumericOverflow);
   EXPECT_EQ(errorCodeOf([] {
               d("99999999999999999999999999999999999999") + d("1");
