@@ -80,6 +80,14 @@ Value normalizeInteger(const std::string& table, const FieldDef& f, const Value&
 
 double roundHalfAwayFromZero(double x, int scale) {
   if (!std::isfinite(x)) return x;
+  if (scale < 0) scale = 0;
+  // Fast path: a value already at its scale (the usual case for stored values) stays as it is.
+  double scaled = x * std::pow(10.0, scale);
+  if (std::fabs(scaled) < 1e15 && std::fabs(scaled - std::nearbyint(scaled)) < 1e-7) {
+    double whole = std::nearbyint(scaled);
+    double back = whole / std::pow(10.0, scale);
+    if (back == x) return x;
+  }
   // The shortest text that reads back as x is the decimal number the caller meant.
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/collation.h"
@@ -50,7 +51,7 @@ std::string columnSql(const std::string& table, const FieldDef& f, std::string& 
         checks += check(code::ValueTooLong,
                         "field " + label(table, f) + ": text longer than " +
                             std::to_string(f.length) + " characters",
-                        where + "length(rtrim(" + col + ", ' ')) <= " + std::to_string(f.length));
+                        where + "_dd_text_fits(" + col + ", " + std::to_string(f.length) + ")");
       break;
     case FieldType::Memo:
       c += " TEXT";
@@ -63,25 +64,28 @@ std::string columnSql(const std::string& table, const FieldDef& f, std::string& 
       std::string hi = isShort ? "32767" : "2147483647";
       checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
                       where + "typeof(" + col + ") IN ('integer', 'real')");
+      // A real is rounded to a whole number by the normalising trigger: allow half a unit.
       checks += check(code::ValueOutOfRange,
                       "field " + label(table, f) + ": number out of range " + lo + ".." + hi,
-                      where + "_dd_round(" + col + ", 0) BETWEEN " + lo + " AND " + hi);
+                      where + col + " > " + lo + " - 0.5 AND " + col + " < " + hi + " + 0.5");
       break;
     }
     case FieldType::AutoInc:
       c += " INTEGER PRIMARY KEY AUTOINCREMENT";
       break;
-    case FieldType::Numeric:
+    case FieldType::Numeric: {
       c += " REAL";
+      double half = 0.5 * std::pow(10.0, -f.decimals);
       checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
                       where + "typeof(" + col + ") IN ('integer', 'real')");
       checks += check(code::ValueOutOfRange,
                       "field " + label(table, f) + ": number too wide for Numeric(" +
                           std::to_string(f.length) + ", " + std::to_string(f.decimals) + ")",
-                      where + "_dd_round(" + col + ", " + std::to_string(f.decimals) +
-                          ") BETWEEN " + number(numericMin(f.length, f.decimals)) + " AND " +
-                          number(numericMax(f.length, f.decimals)));
+                      // Whatever rounds (half away from zero) into the range is accepted.
+                      where + col + " > " + number(numericMin(f.length, f.decimals) - half) +
+                          " AND " + col + " < " + number(numericMax(f.length, f.decimals) + half));
       break;
+    }
     case FieldType::Double:
       c += " REAL";
       checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
@@ -145,12 +149,11 @@ std::vector<std::string> normaliseTriggersSql(const TableDef& def) {
     switch (f.type) {
       case FieldType::Char:
       case FieldType::CIChar:
-        test = "substr(" + newCol + ", -1) = ' '";
-        value = "rtrim(" + col + ", ' ')";
+        test = newCol + " GLOB '* '";
+        value = "_dd_rtrim(" + col + ")";
         break;
       case FieldType::Numeric:
-        // SQLite's round() only detects that rounding is due; _dd_round does it exactly.
-        test = "round(" + newCol + ", " + std::to_string(f.decimals) + ") <> " + newCol;
+        test = "_dd_round(" + newCol + ", " + std::to_string(f.decimals) + ") <> " + newCol;
         value = "_dd_round(" + col + ", " + std::to_string(f.decimals) + ")";
         break;
       case FieldType::Short:

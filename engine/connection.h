@@ -1,0 +1,97 @@
+// A connection of the engine: either logged in to a dictionary, or bound to a directory of free
+// tables (no dictionary: CREATE DATABASE and free-table SQL only).
+//
+// It is the script runner's host: every query and data change of a script runs here, on the
+// SQLite connection that carries the engine's collations and functions, and dictionary
+// statements (CREATE DATABASE, CREATE TABLE, system procedures, routines) reach the store.
+//
+// Not yet here, and refused with a clear error rather than accepted silently: triggers,
+// referential-integrity rules, links and the system procedures that manage them.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/functions/environment.h"
+#include "engine/script/host.h"
+#include "engine/store/dictionary.h"
+
+namespace engine::script {
+class Interpreter;
+}
+
+namespace engine {
+
+class Connection : public script::ScriptHost {
+ public:
+  // Logs in to the dictionary `file`.
+  static std::unique_ptr<Connection> toDictionary(const std::filesystem::path& file,
+                                                  const std::string& user,
+                                                  const std::string& password);
+  // A connection to the directory `dir` (which must exist).
+  static std::unique_ptr<Connection> toDirectory(const std::filesystem::path& dir);
+
+  ~Connection() override;
+
+  bool isDictionary() const { return dictionary_ != nullptr; }
+  // The dictionary; null for a directory connection.
+  store::Dictionary* dictionary() const { return dictionary_.get(); }
+  // The dictionary file, or the directory.
+  const std::filesystem::path& path() const { return path_; }
+  // The directory that holds the dictionary, or the directory itself.
+  std::filesystem::path directory() const;
+  sqlite3* db() const { return db_; }
+
+  // Runs a script of the dialect with named parameters (names without ":").
+  void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
+                 script::RowSink* sink);
+
+  // Frees cached statements that are not running.
+  void closeCachedStatements();
+
+  // --- script::ScriptHost
+  void execute(const std::string& sqliteSql, const script::Params& params,
+               script::RowSink* sink) override;
+  void beginTransaction() override;
+  void commit() override;
+  void rollback() override;
+  bool inTransaction() override;
+  void createDatabase(const std::string& path, const std::string& password,
+                      bool encrypt) override;
+  void createTable(const TableDef& def) override;
+  void callSystemProcedure(const std::string& name, const std::vector<Value>& args,
+                           script::RowSink* sink) override;
+  void createProcedure(const script::RoutineDef& def) override;
+  void createFunction(const script::RoutineDef& def) override;
+  void createTrigger(const script::TriggerDef& def) override;
+  void createView(const script::ViewDef& def) override;
+  void grant(const script::GrantDef& def) override;
+  std::optional<script::RoutineDef> findProcedure(const std::string& name) override;
+  std::optional<script::RoutineDef> findFunction(const std::string& name) override;
+
+ private:
+  Connection() = default;
+  void prepare();
+  store::Dictionary& requireDictionary(const char* what);
+  void storeRoutine(const script::RoutineDef& def, const char* kind);
+  std::optional<script::RoutineDef> loadRoutine(const std::string& name, const char* kind);
+  void registerStoredFunction(const script::RoutineDef& def);
+  void settle();
+
+  std::unique_ptr<store::Dictionary> dictionary_;
+  sqlite3* ownDb_ = nullptr;  // the in-memory store of a directory connection
+  sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
+  functions::FunctionEnvironment environment_;
+  std::unique_ptr<script::Interpreter> interpreter_;
+  std::map<std::string, sqlite3_stmt*> statements_;
+  std::vector<std::unique_ptr<script::RoutineDef>> functionDefs_;
+};
+
+}  // namespace engine
