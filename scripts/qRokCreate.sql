@@ -925,7 +925,7 @@ BEGIN
                  ELSE '' END
                  FROM kar_evs WHERE kCis = @kCis AND Cen = @Cen );
 
-      IF @Rem = 1 AND @First = '' THEN
+      IF @Rem = 1 AND RTRIM( @First ) = '' THEN
         DELETE FROM kar_evs WHERE kCis = @kCis AND Cen = @Cen;
       ELSE
         // Month-end balances: none before the first active month, d added from the target month on.
@@ -986,7 +986,7 @@ END;
 
 CREATE FUNCTION fDatumLast ( MonthN6 Char(6) ) RETURNS Date
 BEGIN
-  DECLARE @Mon Char(6);
+  DECLARE @Mon Memo;
   DECLARE @Mes Char(2);
   DECLARE @Den Char(2);
   DECLARE @Dat Date;
@@ -1053,7 +1053,7 @@ END;
 CREATE FUNCTION fDayAdd ( @Dat8 Char(8), @Plus Integer ) RETURNS Char(8)
 BEGIN
   DECLARE @Txt Char(10);
-  DECLARE @Res Char(30);
+  DECLARE @Res Memo;
   IF LENGTH( RTRIM( @Dat8 ) ) = 8 THEN
     @Txt = SUBSTRING( @Dat8, 7, 2 ) || '.' || SUBSTRING( @Dat8, 5, 2 ) || '.' || SUBSTRING( @Dat8, 1, 4 );
   ELSE
@@ -1093,7 +1093,7 @@ BEGIN
   DECLARE @y Integer;
   DECLARE @m Integer;
   DECLARE @k Integer;
-  DECLARE @Res Char(30);
+  DECLARE @Res Memo;
   @Mon = Mon;
   @Plus = Plus;
   @Res = '';
@@ -1105,7 +1105,7 @@ BEGIN
         @Res = @Mon;
       ELSE
         @k = @y * 12 + @m + @Plus;
-        @y = CAST( @k / 12 AS Integer );
+        @y = TRUNCATE( @k / 12, 0 );
         @m = @k - @y * 12;
         IF @m <= 0 THEN
           @y = @y - 1;
@@ -1124,11 +1124,11 @@ END;
 
 CREATE FUNCTION fDatumStrStr ( Inp Char(10), OutLength Short ) RETURNS Char(10)
 BEGIN
-  DECLARE @Inp Char(10);
+  DECLARE @Inp Memo;
   DECLARE @Out Short;
   DECLARE @n Integer;
-  DECLARE @Iso Char(30);
-  DECLARE @Res Char(30);
+  DECLARE @Iso Memo;
+  DECLARE @Res Memo;
   @Inp = TRIM( IFNULL( Inp, '' ) );
   @Out = OutLength;
   @Res = '';
@@ -1171,7 +1171,7 @@ BEGIN
   DECLARE @n Numeric(15, 4);
   DECLARE @c1 Integer;
   DECLARE @c2 Integer;
-  DECLARE @Txt Char(60);
+  DECLARE @Txt Memo;
   DECLARE @Wid Integer;
   DECLARE @Poi Integer;
   DECLARE @Dec Integer;
@@ -1248,11 +1248,11 @@ END;
 
 CREATE FUNCTION fNakNorR ( @DatOd Char(8), @RozOd Char(1), @DatDo Char(8), @RozDo Char(1) ) RETURNS Numeric(10, 2)
 BEGIN
-  DECLARE @Od Char(9);
-  DECLARE @Do Char(9);
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(16, 5);
-  @Od = @DatOd || @RozOd;
-  @Do = @DatDo || @RozDo;
+  @Od = RTRIM( @DatOd ) || RTRIM( @RozOd );
+  @Do = RTRIM( @DatDo ) || RTRIM( @RozDo );
   @Sum = ( SELECT SUM( CASE WHEN IFNULL( e.pRan, 0 ) > 0 AND IFNULL( n.nRan, 0 ) > 0 THEN e.pRan * n.nRan ELSE 0 END
            + CASE WHEN IFNULL( e.pDes, 0 ) > 0 AND IFNULL( n.nDes, 0 ) > 0 THEN e.pDes * n.nDes ELSE 0 END
            + CASE WHEN IFNULL( e.pObe, 0 ) > 0 AND IFNULL( n.nObe, 0 ) > 0 THEN e.pObe * n.nObe ELSE 0 END
@@ -1268,8 +1268,8 @@ END;
 
 CREATE FUNCTION fBrutto ( @jDat Char(8), @jRoz Char(1), @jStr Char(2), @rDas Char(1), @rCis Char(15), @Por Integer, @Pox Integer ) RETURNS Numeric(9, 3)
 BEGIN
-  DECLARE @Str Char(2);
-  DECLARE @Da Numeric(2, 1);
+  DECLARE @Str Memo;
+  DECLARE @Da Numeric(4, 1);
   DECLARE @Hm Numeric(9, 2);
   DECLARE @Po Integer;
   DECLARE @Sum Numeric(16, 5);
@@ -1279,48 +1279,48 @@ BEGIN
   // of each age group is rounded up before it is added.
   IF @Pox = 1 AND @Str >= '1' AND @Str <= '6' THEN
     @Da = IFNULL( ( SELECT CASE TRIM( VsA ) WHEN 'C' THEN 1 WHEN 'P' THEN 0.5 ELSE 0 END FROM jed_evi
-                   WHERE jDat = @jDat AND jRoz = @jRoz AND jStr = @jStr AND rDas = @rDas AND rCis = @rCis ), 0 );
+                   WHERE jDat = @jDat AND jRoz = RTRIM( @jRoz ) AND jStr = @Str AND rDas = @rDas AND rCis = RTRIM( @rCis ) ), 0 );
     IF @Da > 0 THEN
-      @Hm = IFNULL( ( SELECT TOP 1 Hra FROM cis_ret WHERE rDas = @rDas AND rCis = @rCis AND Por = @Por ), 0 );
+      @Hm = IFNULL( ( SELECT TOP 1 Hra FROM cis_ret WHERE rDas = @rDas AND rCis = RTRIM( @rCis ) AND Por = @Por ), 0 );
       IF @Hm > 0 THEN
         @Po = IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE NULL END ) FROM nor_evi
-                        WHERE nDat = @jDat AND nRoz = @jRoz AND nVek = 'A' ), 0 );
+                        WHERE nDat = @jDat AND nRoz = RTRIM( @jRoz ) AND nVek = 'A' ), 0 );
         IF @Po > 0 THEN
           @Sum = @Sum + fRound( @Hm / 100 * @Po * @Da, 'H', 3 );
         END IF;
       END IF;
     END IF;
     @Da = IFNULL( ( SELECT CASE TRIM( VsB ) WHEN 'C' THEN 1 WHEN 'P' THEN 0.5 ELSE 0 END FROM jed_evi
-                   WHERE jDat = @jDat AND jRoz = @jRoz AND jStr = @jStr AND rDas = @rDas AND rCis = @rCis ), 0 );
+                   WHERE jDat = @jDat AND jRoz = RTRIM( @jRoz ) AND jStr = @Str AND rDas = @rDas AND rCis = RTRIM( @rCis ) ), 0 );
     IF @Da > 0 THEN
-      @Hm = IFNULL( ( SELECT TOP 1 Hrb FROM cis_ret WHERE rDas = @rDas AND rCis = @rCis AND Por = @Por ), 0 );
+      @Hm = IFNULL( ( SELECT TOP 1 Hrb FROM cis_ret WHERE rDas = @rDas AND rCis = RTRIM( @rCis ) AND Por = @Por ), 0 );
       IF @Hm > 0 THEN
         @Po = IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE NULL END ) FROM nor_evi
-                        WHERE nDat = @jDat AND nRoz = @jRoz AND nVek = 'B' ), 0 );
+                        WHERE nDat = @jDat AND nRoz = RTRIM( @jRoz ) AND nVek = 'B' ), 0 );
         IF @Po > 0 THEN
           @Sum = @Sum + fRound( @Hm / 100 * @Po * @Da, 'H', 3 );
         END IF;
       END IF;
     END IF;
     @Da = IFNULL( ( SELECT CASE TRIM( VsC ) WHEN 'C' THEN 1 WHEN 'P' THEN 0.5 ELSE 0 END FROM jed_evi
-                   WHERE jDat = @jDat AND jRoz = @jRoz AND jStr = @jStr AND rDas = @rDas AND rCis = @rCis ), 0 );
+                   WHERE jDat = @jDat AND jRoz = RTRIM( @jRoz ) AND jStr = @Str AND rDas = @rDas AND rCis = RTRIM( @rCis ) ), 0 );
     IF @Da > 0 THEN
-      @Hm = IFNULL( ( SELECT TOP 1 Hrc FROM cis_ret WHERE rDas = @rDas AND rCis = @rCis AND Por = @Por ), 0 );
+      @Hm = IFNULL( ( SELECT TOP 1 Hrc FROM cis_ret WHERE rDas = @rDas AND rCis = RTRIM( @rCis ) AND Por = @Por ), 0 );
       IF @Hm > 0 THEN
         @Po = IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE NULL END ) FROM nor_evi
-                        WHERE nDat = @jDat AND nRoz = @jRoz AND nVek = 'C' ), 0 );
+                        WHERE nDat = @jDat AND nRoz = RTRIM( @jRoz ) AND nVek = 'C' ), 0 );
         IF @Po > 0 THEN
           @Sum = @Sum + fRound( @Hm / 100 * @Po * @Da, 'H', 3 );
         END IF;
       END IF;
     END IF;
     @Da = IFNULL( ( SELECT CASE TRIM( VsD ) WHEN 'C' THEN 1 WHEN 'P' THEN 0.5 ELSE 0 END FROM jed_evi
-                   WHERE jDat = @jDat AND jRoz = @jRoz AND jStr = @jStr AND rDas = @rDas AND rCis = @rCis ), 0 );
+                   WHERE jDat = @jDat AND jRoz = RTRIM( @jRoz ) AND jStr = @Str AND rDas = @rDas AND rCis = RTRIM( @rCis ) ), 0 );
     IF @Da > 0 THEN
-      @Hm = IFNULL( ( SELECT TOP 1 Hrd FROM cis_ret WHERE rDas = @rDas AND rCis = @rCis AND Por = @Por ), 0 );
+      @Hm = IFNULL( ( SELECT TOP 1 Hrd FROM cis_ret WHERE rDas = @rDas AND rCis = RTRIM( @rCis ) AND Por = @Por ), 0 );
       IF @Hm > 0 THEN
         @Po = IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE NULL END ) FROM nor_evi
-                        WHERE nDat = @jDat AND nRoz = @jRoz AND nVek = 'D' ), 0 );
+                        WHERE nDat = @jDat AND nRoz = RTRIM( @jRoz ) AND nVek = 'D' ), 0 );
         IF @Po > 0 THEN
           @Sum = @Sum + fRound( @Hm / 100 * @Po * @Da, 'H', 3 );
         END IF;
@@ -1332,7 +1332,7 @@ END;
 
 CREATE FUNCTION fBruttoSV ( @jDat Char(8), @jRoz Char(1), @jStr Char(1), @rDas Char(1), @rCis Char(15), @Por Integer, @Pox Integer, @Str Char(1), @Vek Char(1) ) RETURNS Numeric(9, 3)
 BEGIN
-  DECLARE @Da Numeric(2, 1);
+  DECLARE @Da Numeric(4, 1);
   DECLARE @Hm Numeric(9, 2);
   DECLARE @Po Integer;
   DECLARE @Res Numeric(9, 3);
@@ -1340,13 +1340,13 @@ BEGIN
   IF @Pox = 1 AND @jStr = @Str THEN
     @Da = IFNULL( ( SELECT CASE TRIM( CASE @Vek WHEN 'A' THEN VsA WHEN 'B' THEN VsB WHEN 'C' THEN VsC ELSE VsD END )
                            WHEN 'C' THEN 1 WHEN 'P' THEN 0.5 ELSE 0 END FROM jed_evi
-                    WHERE jDat = @jDat AND jRoz = @jRoz AND jStr = @jStr AND rDas = @rDas AND rCis = @rCis ), 0 );
+                    WHERE jDat = @jDat AND jRoz = RTRIM( @jRoz ) AND jStr = @jStr AND rDas = @rDas AND rCis = RTRIM( @rCis ) ), 0 );
     IF @Da > 0 THEN
       @Hm = IFNULL( ( SELECT TOP 1 CASE @Vek WHEN 'A' THEN Hra WHEN 'B' THEN Hrb WHEN 'C' THEN Hrc ELSE Hrd END
-                      FROM cis_ret WHERE rDas = @rDas AND rCis = @rCis AND Por = @Por ), 0 );
+                      FROM cis_ret WHERE rDas = @rDas AND rCis = RTRIM( @rCis ) AND Por = @Por ), 0 );
       IF @Hm > 0 THEN
         @Po = IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE NULL END ) FROM nor_evi
-                        WHERE nDat = @jDat AND nRoz = @jRoz AND nVek = @Vek ), 0 );
+                        WHERE nDat = @jDat AND nRoz = RTRIM( @jRoz ) AND nVek = @Vek ), 0 );
         IF @Po > 0 THEN
           @Res = fRound( @Hm / 100 * @Po * @Da, 'H', 3 );
         END IF;
@@ -1358,19 +1358,23 @@ END;
 
 CREATE FUNCTION fNakSkuD ( @DatOd Char(8), @DatDo Char(8) ) RETURNS Numeric(16, 8)
 BEGIN
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(26, 8);
+  @Od = RTRIM( @DatOd );
+  @Do = RTRIM( @DatDo );
   @Sum = ( SELECT SUM( Cen * Poc ) FROM vyd_poh
-           WHERE Nak = 1 AND ( @DatOd = '' OR dDat >= @DatOd ) AND ( @DatDo = '' OR dDat <= @DatDo ) );
+           WHERE Nak = 1 AND ( @Od = '' OR dDat >= @Od ) AND ( @Do = '' OR dDat <= @Do ) );
   RETURN IFNULL( @Sum, 0 );
 END;
 
 CREATE FUNCTION fNakSkuR ( @DatOd Char(8), @RozOd Char(1), @DatDo Char(8), @RozDo Char(1) ) RETURNS Numeric(16, 8)
 BEGIN
-  DECLARE @Od Char(9);
-  DECLARE @Do Char(9);
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(26, 8);
-  @Od = @DatOd || @RozOd;
-  @Do = @DatDo || @RozDo;
+  @Od = RTRIM( @DatOd ) || RTRIM( @RozOd );
+  @Do = RTRIM( @DatDo ) || RTRIM( @RozDo );
   @Sum = ( SELECT SUM( Cen * Poc ) FROM vyd_poh
            WHERE Nak = 1 AND ( @Od = '' OR dDat || dRoz >= @Od ) AND ( @Do = '' OR dDat || dRoz <= @Do ) );
   RETURN IFNULL( @Sum, 0 );
@@ -1381,7 +1385,7 @@ BEGIN
   DECLARE @p Numeric(16, 8);
   DECLARE @n Numeric(16, 8);
   // The difference carried into the year counts only for a range that starts at the beginning.
-  @p = CASE WHEN @DatOd = '' OR @DatOd = '00000000' THEN ( SELECT TOP 1 Roz FROM cis_rok ) ELSE NULL END;
+  @p = CASE WHEN RTRIM( @DatOd ) = '' OR @DatOd = '00000000' THEN ( SELECT TOP 1 Roz FROM cis_rok ) ELSE NULL END;
   @n = CASE WHEN @DatDo <> '00000000' THEN fNakNorR( @DatOd, @RozOd, @DatDo, @RozDo ) - fNakSkuR( @DatOd, @RozOd, @DatDo, @RozDo ) ELSE NULL END;
   RETURN IFNULL( @p, 0 ) + IFNULL( @n, 0 );
 END;
@@ -1391,53 +1395,53 @@ BEGIN
   DECLARE @p Numeric(16, 8);
   DECLARE @n Numeric(16, 8);
   // The difference carried into the year counts only for a range that starts at the beginning.
-  @p = CASE WHEN @DatOd = '' OR @DatOd = '00000000' THEN ( SELECT TOP 1 Roz FROM cis_rok ) ELSE NULL END;
+  @p = CASE WHEN RTRIM( @DatOd ) = '' OR @DatOd = '00000000' THEN ( SELECT TOP 1 Roz FROM cis_rok ) ELSE NULL END;
   @n = CASE WHEN @DatDo <> '00000000' THEN fNakNorD( @DatOd, @DatDo ) - fNakSkuD( @DatOd, @DatDo ) ELSE NULL END;
   RETURN IFNULL( @p, 0 ) + IFNULL( @n, 0 );
 END;
 
 CREATE FUNCTION fKarPocPri ( @kCis Char(5), @Cen Numeric(10, 5), @DatOd Char(8), @DatDo Char(8) ) RETURNS Numeric(9, 3)
 BEGIN
-  DECLARE @Od Char(8);
-  DECLARE @Do Char(8);
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(16, 3);
   // A missing date and the zero date leave their end of the range open.
-  @Od = CASE WHEN @DatOd IS NULL OR @DatOd = '00000000' THEN '' ELSE @DatOd END;
-  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE @DatDo END;
+  @Od = CASE WHEN @DatOd IS NULL OR @DatOd = '00000000' THEN '' ELSE RTRIM( @DatOd ) END;
+  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE RTRIM( @DatDo ) END;
   @Sum = ( SELECT SUM( Poc ) FROM wPoh_KP
-           WHERE kCis = @kCis AND ( @Cen IS NULL OR Cen = @Cen )
+           WHERE kCis = RTRIM( @kCis ) AND ( @Cen IS NULL OR Cen = @Cen )
              AND ( @Od = '' OR dDat >= @Od ) AND ( @Do = '' OR dDat <= @Do ) );
   RETURN @Sum;
 END;
 
 CREATE FUNCTION fKarPocVyd ( @kCis Char(5), @Cen Numeric(10, 5), @DatOd Char(8), @DatDo Char(8) ) RETURNS Numeric(9, 3)
 BEGIN
-  DECLARE @Od Char(8);
-  DECLARE @Do Char(8);
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(16, 3);
   // A missing date and the zero date leave their end of the range open.
-  @Od = CASE WHEN @DatOd IS NULL OR @DatOd = '00000000' THEN '' ELSE @DatOd END;
-  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE @DatDo END;
+  @Od = CASE WHEN @DatOd IS NULL OR @DatOd = '00000000' THEN '' ELSE RTRIM( @DatOd ) END;
+  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE RTRIM( @DatDo ) END;
   @Sum = ( SELECT SUM( Poc ) FROM vyd_poh
-           WHERE kCis = @kCis AND ( @Cen IS NULL OR Cen = @Cen )
+           WHERE kCis = RTRIM( @kCis ) AND ( @Cen IS NULL OR Cen = @Cen )
              AND ( @Od = '' OR dDat >= @Od ) AND ( @Do = '' OR dDat <= @Do ) );
   RETURN @Sum;
 END;
 
 CREATE FUNCTION fKarPocZos ( @kCis Char(5), @Cen Numeric(10, 5), @DatDo Char(8) ) RETURNS Numeric(9, 3)
 BEGIN
-  DECLARE @Do Char(8);
+  DECLARE @Do Memo;
   DECLARE @K Numeric(16, 3);
   DECLARE @P Numeric(16, 3);
   DECLARE @V Numeric(16, 3);
   DECLARE @Res Numeric(16, 3);
-  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE @DatDo END;
+  @Do = CASE WHEN @DatDo IS NULL OR @DatDo = '00000000' THEN '' ELSE RTRIM( @DatDo ) END;
   @K = ( SELECT SUM( Poc ) FROM kar_poh
-          WHERE kCis = @kCis AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
+          WHERE kCis = RTRIM( @kCis ) AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
   @P = ( SELECT SUM( Poc ) FROM pri_poh
-          WHERE kCis = @kCis AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
+          WHERE kCis = RTRIM( @kCis ) AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
   @V = ( SELECT SUM( Poc ) FROM vyd_poh
-          WHERE kCis = @kCis AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
+          WHERE kCis = RTRIM( @kCis ) AND ( @Cen IS NULL OR Cen = @Cen ) AND ( @Do = '' OR dDat <= @Do ) );
   // A card without any movement has no stock figure at all, not a zero.
   IF @K IS NULL AND @P IS NULL AND @V IS NULL THEN
     @Res = NULL;
@@ -1464,8 +1468,8 @@ END;
 
 CREATE FUNCTION fAleNaz ( @Ale Char(50) ) RETURNS Char(255)
 BEGIN
-  DECLARE @Txt Char(60);
-  DECLARE @Res Char(255);
+  DECLARE @Txt Memo;
+  DECLARE @Res Memo;
   @Res = '';
   IF @Ale IS NOT NULL AND TRIM( @Ale ) <> '' THEN
     // Commas around the list let each number be found whole, wherever it stands.
@@ -1493,7 +1497,11 @@ END;
 
 CREATE FUNCTION fNakNorD ( @DatOd Char(8), @DatDo Char(8) ) RETURNS Numeric(10, 2)
 BEGIN
+  DECLARE @Od Memo;
+  DECLARE @Do Memo;
   DECLARE @Sum Numeric(16, 5);
+  @Od = RTRIM( @DatOd );
+  @Do = RTRIM( @DatDo );
   @Sum = ( SELECT SUM( CASE WHEN IFNULL( e.pRan, 0 ) > 0 AND IFNULL( n.nRan, 0 ) > 0 THEN e.pRan * n.nRan ELSE 0 END
            + CASE WHEN IFNULL( e.pDes, 0 ) > 0 AND IFNULL( n.nDes, 0 ) > 0 THEN e.pDes * n.nDes ELSE 0 END
            + CASE WHEN IFNULL( e.pObe, 0 ) > 0 AND IFNULL( n.nObe, 0 ) > 0 THEN e.pObe * n.nObe ELSE 0 END
@@ -1503,7 +1511,7 @@ BEGIN
          FROM nor_evi e
          LEFT OUTER JOIN cis_nor n
            ON n.nObd = SUBSTRING( e.nDat, 1, 6 ) AND n.nVek = e.nVek AND n.nSku = e.nSku
-         WHERE ( @DatOd = '' OR e.nDat >= @DatOd ) AND ( @DatDo = '' OR e.nDat <= @DatDo ) );
+         WHERE ( @Od = '' OR e.nDat >= @Od ) AND ( @Do = '' OR e.nDat <= @Do ) );
   RETURN IFNULL( @Sum, 0 );
 END;
 
@@ -1550,22 +1558,22 @@ BEGIN
     @WA = 0;
     IF @QA > 0 THEN
       @WA = @QA * IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE pNoc END ) FROM nor_evi
-                              WHERE nDat = @Dat AND nRoz = @Roz AND nVek = 'A' ), 0 );
+                              WHERE nDat = @Dat AND nRoz = RTRIM( @Roz ) AND nVek = 'A' ), 0 );
     END IF;
     @WB = 0;
     IF @QB > 0 THEN
       @WB = @QB * IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE pNoc END ) FROM nor_evi
-                              WHERE nDat = @Dat AND nRoz = @Roz AND nVek = 'B' ), 0 );
+                              WHERE nDat = @Dat AND nRoz = RTRIM( @Roz ) AND nVek = 'B' ), 0 );
     END IF;
     @WC = 0;
     IF @QC > 0 THEN
       @WC = @QC * IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE pNoc END ) FROM nor_evi
-                              WHERE nDat = @Dat AND nRoz = @Roz AND nVek = 'C' ), 0 );
+                              WHERE nDat = @Dat AND nRoz = RTRIM( @Roz ) AND nVek = 'C' ), 0 );
     END IF;
     @WD = 0;
     IF @QD > 0 THEN
       @WD = @QD * IFNULL( ( SELECT SUM( CASE @Str WHEN '1' THEN pRan WHEN '2' THEN pDes WHEN '3' THEN pObe WHEN '4' THEN pOlo WHEN '5' THEN pVec WHEN '6' THEN pNoc ELSE pNoc END ) FROM nor_evi
-                              WHERE nDat = @Dat AND nRoz = @Roz AND nVek = 'D' ), 0 );
+                              WHERE nDat = @Dat AND nRoz = RTRIM( @Roz ) AND nVek = 'D' ), 0 );
     END IF;
     @k = 0;
     IF @WA + @WB + @WC + @WD <> 0 THEN
@@ -1598,7 +1606,7 @@ BEGIN
   // balance at all prices.
   @Poc = ( SELECT COUNT(*)
            FROM ( SELECT kCis, SUM( Spo ) AS Spo FROM nor_poh
-                  WHERE nDat = @nDat AND nRoz = @nRoz AND kCis IS NOT NULL AND kCis <> ''
+                  WHERE nDat = @nDat AND nRoz = RTRIM( @nRoz ) AND kCis IS NOT NULL AND kCis <> ''
                     AND IFNULL( Spo, 0 ) <> 0
                   GROUP BY kCis ) s
            WHERE s.Spo > IFNULL( ( SELECT SUM( IFNULL( e.z12, 0 ) ) FROM kar_evs e WHERE e.kCis = s.kCis ), 0 ) );
@@ -1611,9 +1619,9 @@ BEGIN
   DECLARE @kNaz Char(30);
   DECLARE @kCis Char(5);
   DECLARE @Cen Numeric(10, 5);
-  DECLARE @Naz Char(30);
-  DECLARE @Kar Char(5);
-  DECLARE @Cena Char(20);
+  DECLARE @Naz Memo;
+  DECLARE @Kar Memo;
+  DECLARE @Cena Memo;
   @Sor = Sor;
   @kNaz = kNaz;
   @kCis = kCis;
@@ -1632,7 +1640,7 @@ END;
 
 CREATE FUNCTION fObrSupRia ( @Mes Char(2), @Sor Integer, @kNaz Char(30), @kCis Char(5), @Cen Numeric(10, 5) ) RETURNS Integer
 BEGIN
-  DECLARE @Key Char(56);
+  DECLARE @Key Memo;
   DECLARE @Poc Integer;
   @Key = fObrSupKod( @Sor, @kNaz, @kCis, @Cen );
   // A row is active in a month when it opens it with a balance or moves in it.
