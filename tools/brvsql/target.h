@@ -1,0 +1,39 @@
+// What brvsql works on: a connection that runs statements, and the dictionary behind it for the
+// meta-commands. Failures are thrown as engine::Error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/script/host.h"
+#include "engine/value.h"
+
+namespace brvsql {
+
+class Target {
+ public:
+  virtual ~Target() = default;
+
+  // Runs one statement of the dialect with the named parameters (names without ":").
+  virtual void run(const std::string& statement,
+                   const std::vector<std::pair<std::string, engine::Value>>& params,
+                   engine::script::RowSink& sink) = 0;
+  virtual bool inTransaction() = 0;
+  virtual void rollback() = 0;
+
+  // .tables: the table names.
+  virtual std::vector<std::string> tables() = 0;
+  // .objects: (kind, name) of every object of the dictionary.
+  virtual std::vector<std::pair<std::string, std::string>> objects() = 0;
+  // .schema NAME: the statements that declare the object.
+  virtual std::string schema(const std::string& name) = 0;
+  // .open NAME [EXCLUSIVE]: opens the table, keeps it open, returns its record count.
+  virtual std::int64_t open(const std::string& table, bool exclusive) = 0;
+  virtual void closeTable() = 0;
+  // .reindex NAME
+  virtual void reindex(const std::string& table) = 0;
+};
+
+}  // namespace brvsql
