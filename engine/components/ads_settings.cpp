@@ -1,0 +1,7 @@
+#include "engine/components/ads_settings.h"
+
+#include "engine/settings.h"
+
+std::string TAdsSettings::DateFormat() const { return engine::dateFormat(); }
+
+void TAdsSettings::SetDateFormat(const std::string& format) { engine::setDateFormat(format); }
