@@ -46,6 +46,22 @@ NtxHeader NtxHeader::forKey(const std::string& expression, int keySize, int keyD
   return h;
 }
 
+std::optional<std::string> NtxFile::recoverExpression(const std::filesystem::path& path) {
+  try {
+    RandomFile file(path, RandomFile::Access::Read);
+    unsigned char h[kExpressionOffset + kExpressionSize];
+    const std::size_t got = file.readAt(0, h, sizeof h);
+    if (got <= static_cast<std::size_t>(kExpressionOffset)) return std::nullopt;
+    const std::size_t room = got - kExpressionOffset;
+    const std::string expression = cString(h + kExpressionOffset, room);
+    // Only an expression whose end mark is there is known to be complete.
+    if (expression.empty() || expression.size() == room) return std::nullopt;
+    return expression;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 NtxFile::NtxFile(const std::filesystem::path& path) : file_(path, RandomFile::Access::Read) {
   readHeader();
 }

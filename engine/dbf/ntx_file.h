@@ -66,6 +66,10 @@ class NtxFile {
   const std::filesystem::path& path() const { return file_.path(); }
   const NtxHeader& header() const { return header_; }
 
+  // The key expression of a damaged index whose header is cut short, when the part that holds
+  // it is there; all a rebuild needs.
+  static std::optional<std::string> recoverExpression(const std::filesystem::path& path);
+
   // Visits every entry in key order, checking the tree (pages inside the file and on page
   // boundaries, no page reached twice, leaves all at one depth, counts and slots in range).
   void walk(const std::function<void(std::string_view key, std::uint32_t recno)>& visit);
