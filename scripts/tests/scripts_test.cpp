@@ -133,6 +133,62 @@ TEST(Scripts, YearScriptDeclaresEveryObject) {
   }
 }
 
+std::vector<std::string> namesAfter(const std::string& text, const std::string& keyword) {
+  std::vector<std::string> names;
+  const std::regex re("\n" + keyword + " ([A-Za-z0-9_]+)");
+  const std::string all = "\n" + text;
+  for (auto it = std::sregex_iterator(all.begin(), all.end(), re); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  return names;
+}
+
+// Objects are created in their fixed order, under their exact names (the trigger names differ in
+// form on purpose).
+TEST(Scripts, YearObjectsStandInTheirOrder) {
+  const std::string text(scripts::text("qRokCreate"));
+  EXPECT_EQ(namesAfter(text, "CREATE TABLE"),
+            (std::vector<std::string>{"cis_rok", "cis_poh", "cis_dod", "cis_odo", "cis_nor",
+                                      "cis_kat", "cis_kav", "cis_rec", "cis_ree", "cis_ret",
+                                      "cis_ale", "kar_evi", "kar_evs", "kar_poh", "jed_evi",
+                                      "nor_evi", "nor_poh", "pri_evi", "pri_poh", "vyd_evi",
+                                      "vyd_poh"}));
+  EXPECT_EQ(namesAfter(text, "CREATE TRIGGER"),
+            (std::vector<std::string>{"kar_poh_After_Insert", "kar_poh_After_Update",
+                                      "kar_poh_After_Delete", "pri_poh_AfterInsert",
+                                      "pri_poh_AfterDelete", "pri_poh_After_Update",
+                                      "vyd_poh_After_Insert", "vyd_poh_After_Update",
+                                      "vyd_poh_After_Delete"}));
+  EXPECT_EQ(namesAfter(text, "CREATE FUNCTION"),
+            (std::vector<std::string>{
+                "fObdLast", "fDatumDay", "fDatumLast", "fDatumWeek", "fObdFirst", "fDayAdd",
+                "fRok", "fDatumDif", "fMonthAdd", "fDatumStrStr", "fNumChar", "fLeftStrNul",
+                "fRound", "fNakNorR", "fBrutto", "fBruttoSV", "fNakSkuD", "fNakSkuR", "fNakRozR",
+                "fNakRozD", "fKarPocPri", "fKarPocVyd", "fKarPocZos", "fStrava", "fAleNaz",
+                "fNakNorD", "fEneHod", "fSpoABCD", "fVydMinusCount", "fObrSupKod",
+                "fObrSupRia"}));
+  EXPECT_EQ(namesAfter(text, "CREATE VIEW"),
+            (std::vector<std::string>{"wPoh_KP", "wPoh_KPV", "wPoh_PV"}));
+  // Each trigger group stands right behind its table, before the next table.
+  for (const char* table : {"kar_poh", "pri_poh", "vyd_poh"}) {
+    const auto created = text.find(std::string("CREATE TABLE ") + table + " ");
+    const auto next = text.find("CREATE TABLE ", created + 1);
+    const auto trigger = text.find(std::string("CREATE TRIGGER ") + table + "_");
+    EXPECT_LT(created, trigger) << table;
+    EXPECT_LT(trigger, next) << table;
+  }
+  // Links, then the procedure; then functions, views, rules and the user.
+  const auto linkIco = text.find("sp_CreateLink( 'LinkIco', '..\\bvico.add'");
+  const auto linkCom = text.find("sp_CreateLink( 'LinkCom', '...\\COMMON\\bvcom.add'");
+  ASSERT_NE(linkIco, std::string::npos);
+  ASSERT_NE(linkCom, std::string::npos);
+  EXPECT_LT(linkIco, linkCom);
+  EXPECT_LT(linkCom, text.find("CREATE PROCEDURE sp_KarEvs_Change"));
+  EXPECT_LT(text.find("CREATE PROCEDURE"), text.find("CREATE FUNCTION"));
+  EXPECT_LT(text.find("CREATE FUNCTION fObrSupRia"), text.find("CREATE VIEW"));
+  EXPECT_LT(text.find("CREATE VIEW wPoh_PV"), text.find("sp_CreateReferentialIntegrity"));
+  EXPECT_LT(text.find("sp_CreateReferentialIntegrity"), text.find("sp_CreateUser"));
+}
+
 // The default rows: one period, one year record, 22 categories, 26 procurement codes, two
 // movement types and one recipient, each block behind its guard; nObd stands exactly twice.
 TEST(Scripts, DefaultRowsScriptFillsEachListOnce) {
