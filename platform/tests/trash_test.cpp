@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,16 @@ std::string contentOf(const fs::path& p) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// "YYYY-MM-DDThh:mm:ss"
+bool looksLikeLocalTimestamp(const std::string& t) {
+  const std::string shape = "dddd-dd-ddTdd:dd:dd";
+  if (t.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(t[i])) : t[i] != shape[i])
+      return false;
+  return true;
 }
 
 class TrashTest : public ::testing::Test {
@@ -44,10 +53,9 @@ TEST_F(TrashTest, FileGoesToTheTrashWithItsOriginalPathAndComesBack) {
   EXPECT_EQ(contentOf(entry->trashedPath()), "records");
 
   const std::string info = contentOf(home_ / "info" / "k118 čaev.dbf.trashinfo");
-  const std::regex expected(
-      "\\[Trash Info\\]\nPath=" + percentEncodePath(original.string()) +
-      "\nDeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\n");
-  EXPECT_TRUE(std::regex_match(info, expected)) << info;
+  EXPECT_EQ(info, "[Trash Info]\nPath=" + percentEncodePath(original.string()) +
+                      "\nDeletionDate=" + entry->deletionDate + "\n");
+  EXPECT_TRUE(looksLikeLocalTimestamp(entry->deletionDate)) << entry->deletionDate;
   EXPECT_NE(info.find("k118%20%C4%8Daev.dbf"), std::string::npos) << info;
 
   const auto read = Trash::readEntry(entry->infoPath());
