@@ -65,11 +65,16 @@ std::size_t DictionaryTable::positionOf(std::int64_t rowid) {
 }
 
 bool DictionaryTable::loadRow(std::int64_t rowid) {
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < def_.fields.size(); ++i)
-    sql += (i ? ", " : "") + quoteName(def_.fields[i].name);
-  sql += " FROM " + quoteName(def_.name) + " WHERE rowid = ?";
-  Statement& s = cached(sql);
+  rowStale_ = false;
+  if (!selectRow_) {
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+      sql += (i ? ", " : "") + quoteName(def_.fields[i].name);
+    sql += " FROM " + quoteName(def_.name) + " WHERE rowid = ?";
+    selectRow_ = Statement(db_, sql);
+  }
+  Statement& s = selectRow_;
+  s.reset();
   s.bind(1, Value{rowid});
   if (!s.step()) {
     s.reset();
@@ -166,8 +171,19 @@ std::int64_t DictionaryTable::recordCount() {
   return n;
 }
 
+void DictionaryTable::refreshRow() const {
+  if (!rowStale_) return;
+  rowStale_ = false;
+  auto* self = const_cast<DictionaryTable*>(this);
+  if (!self->loadRow(rowid_)) {
+    self->onRecord_ = false;
+    std::fill(self->row_.begin(), self->row_.end(), Value{});
+  }
+}
+
 Value DictionaryTable::value(int field) const {
   requireOpen();
+  refreshRow();
   if (field < 0 || static_cast<std::size_t>(field) >= def_.fields.size())
     throw Error(code::ObjectNotFound,
                 "table " + def_.name + " has no field number " + std::to_string(field), def_.name);
@@ -185,23 +201,22 @@ void DictionaryTable::setValue(int field, const Value& v) {
     throw Error(code::ObjectNotFound,
                 "table " + def_.name + " has no field number " + std::to_string(field), def_.name);
   // Refuse what does not fit at once, naming the field, as the store would at post().
-  pending_[field] = normalizeForField(def_.name, FieldDef{def_.fields[field].name,
-                                                          def_.fields[field].type,
-                                                          def_.fields[field].length,
-                                                          def_.fields[field].decimals, true, {}},
-                                      v);
+  // Null is checked at post(), where a default may still fill the field.
+  pending_[field] = isNull(v) ? v : normalizeForField(def_.name, def_.fields[field], v);
   assigned_[field] = true;
 }
 
 void DictionaryTable::append() {
   requireBrowse("append to");
   state_ = RecordState::Insert;
-  pending_.assign(def_.fields.size(), Value{});
+  std::fill(pending_.begin(), pending_.end(), Value{});
+  pending_.resize(def_.fields.size());
   assigned_.assign(def_.fields.size(), false);
 }
 
 void DictionaryTable::edit() {
   requireBrowse("edit");
+  refreshRow();
   if (!onRecord_)
     throw Error(code::CursorState, "table " + def_.name + " has no current record to edit",
                 def_.name);
@@ -215,29 +230,32 @@ void DictionaryTable::post() {
   if (state_ == RecordState::Browse)
     throw Error(code::CursorState, "table " + def_.name + " has no pending record to post",
                 def_.name);
-  std::vector<Value> values;
-  std::string key;  // which fields the statement names
-  for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-    if (!assigned_[i]) continue;
-    key += std::to_string(i) + ",";
-    values.push_back(pending_[i]);
-  }
   std::int64_t rowid = rowid_;
   if (state_ == RecordState::Insert) {
-    std::string cols, marks;
-    for (std::size_t i = 0; i < def_.fields.size(); ++i) {
-      if (!assigned_[i]) continue;
-      cols += (cols.empty() ? "" : ", ") + quoteName(def_.fields[i].name);
-      marks += marks.empty() ? "?" : ", ?";
+    // Fields never assigned are left out, so that their defaults apply.
+    if (!insert_ || insertMask_ != assigned_) {
+      std::string cols, marks;
+      for (std::size_t i = 0; i < def_.fields.size(); ++i) {
+        if (!assigned_[i]) continue;
+        cols += (cols.empty() ? "" : ", ") + quoteName(def_.fields[i].name);
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      insert_ = Statement(db_, cols.empty() ? "INSERT INTO " + quoteName(def_.name) +
+                                                   " DEFAULT VALUES"
+                                             : "INSERT INTO " + quoteName(def_.name) + " (" +
+                                                   cols + ") VALUES (" + marks + ")");
+      insertMask_ = assigned_;
     }
-    std::string sql = cols.empty() ? "INSERT INTO " + quoteName(def_.name) + " DEFAULT VALUES"
-                                   : "INSERT INTO " + quoteName(def_.name) + " (" + cols +
-                                         ") VALUES (" + marks + ")";
-    Statement& s = cached(sql);
-    s.bindAll(values);
-    s.run();
+    insert_.reset();
+    int n = 0;
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+      if (assigned_[i]) insert_.bind(++n, pending_[i]);
+    insert_.run();
     rowid = sqlite3_last_insert_rowid(db_);
-  } else if (!values.empty()) {
+  } else if (std::find(assigned_.begin(), assigned_.end(), true) != assigned_.end()) {
+    std::vector<Value> values;
+    for (std::size_t i = 0; i < def_.fields.size(); ++i)
+      if (assigned_[i]) values.push_back(pending_[i]);
     std::string set;
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
       if (assigned_[i]) set += (set.empty() ? "" : ", ") + quoteName(def_.fields[i].name) + " = ?";
@@ -249,7 +267,10 @@ void DictionaryTable::post() {
   dictionary_->settleFiles();
   state_ = RecordState::Browse;
   orderStale_ = true;
-  onRecord_ = loadRow(rowid);
+  // The written record is read back only when someone looks at it: bulk appends stay cheap.
+  rowid_ = rowid;
+  rowStale_ = true;
+  onRecord_ = true;
   eof_ = bof_ = false;
 }
 
@@ -262,6 +283,7 @@ void DictionaryTable::cancel() {
 
 void DictionaryTable::remove() {
   requireBrowse("delete from");
+  refreshRow();
   if (!onRecord_)
     throw Error(code::CursorState, "table " + def_.name + " has no current record to delete",
                 def_.name);
@@ -352,6 +374,8 @@ void DictionaryTable::reindex() {
 
 void DictionaryTable::close() {
   statements_.clear();
+  insert_ = Statement();
+  selectRow_ = Statement();
   open_ = false;
   onRecord_ = false;
   eof_ = bof_ = true;

@@ -64,6 +64,7 @@ class DictionaryTable : public Cursor {
   void loadOrder();
   void moveTo(std::size_t position);
   bool loadRow(std::int64_t rowid);
+  void refreshRow() const;
   std::string orderBy() const;
   Statement& cached(const std::string& sql);
   std::size_t positionOf(std::int64_t rowid);
@@ -93,6 +94,10 @@ class DictionaryTable : public Cursor {
   std::vector<bool> assigned_;
 
   std::map<std::string, Statement> statements_;
+  Statement insert_;
+  std::vector<bool> insertMask_;
+  Statement selectRow_;
+  mutable bool rowStale_ = false;
 };
 
 }  // namespace engine::store

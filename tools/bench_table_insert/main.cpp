@@ -1,0 +1,184 @@
+// Appends N rows (default 1,000,000) of five fields through TAdsTable into a dictionary table,
+// and the same rows through one prepared INSERT into a plain SQLite table of the same columns,
+// each inside one transaction, and prints the rates and their ratio (component / raw).
+//
+//   bench_table_insert [ROWS] [WORK_DIR]
+//
+// The dictionary table carries everything a real one does: collations, the CHECK constraints
+// and normalising trigger, and the .adt/.adi pair. Neither table has an index, as a bulk load
+// into a fresh table would not. Times are processor time of this process.
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/components/ads_connection.h"
+#include "engine/components/ads_query.h"
+#include "engine/components/ads_table.h"
+#include "engine/error.h"
+#include "engine/settings.h"
+
+namespace {
+
+// Processor time of this process: the machine the benchmark runs on is shared, and wall time
+// would count other programs' work. Both runs do the same file writes.
+struct Clock {
+  using time_point = std::clock_t;
+  static time_point now() { return std::clock(); }
+};
+
+struct Row {
+  std::string code;
+  std::string name;
+  std::int64_t count;
+  double price;
+  std::int64_t group;
+};
+
+Row makeRow(long i) {
+  char code[32];
+  std::snprintf(code, sizeof code, "K%08ld", i);
+  return {std::string(code).substr(0, 10), "polozka " + std::to_string(i % 9973), i % 100000,
+          static_cast<double>(i % 100000) / 100.0, i % 300};
+}
+
+double seconds(Clock::time_point start) {
+  return static_cast<double>(Clock::now() - start) / CLOCKS_PER_SEC;
+}
+
+double rawInsert(const std::filesystem::path& file, long rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    std::fprintf(stderr, "cannot open %s\n", file.c_str());
+    std::exit(1);
+  }
+  sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE t (code TEXT, name TEXT, cnt INTEGER, price REAL, grp INTEGER)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
+  auto start = Clock::now();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (long i = 0; i < rows; ++i) {
+    Row r = makeRow(i);
+    sqlite3_bind_text(stmt, 1, r.code.data(), static_cast<int>(r.code.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 3, r.count);
+    sqlite3_bind_double(stmt, 4, r.price);
+    sqlite3_bind_int64(stmt, 5, r.group);
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+      std::fprintf(stderr, "raw insert failed: %s\n", sqlite3_errmsg(db));
+      std::exit(1);
+    }
+    sqlite3_reset(stmt);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  double s = seconds(start);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return s;
+}
+
+// The same prepared insert into a dictionary table: what the store's own rules cost.
+double storeInsert(TAdsConnection& c, long rows) {
+  sqlite3* db = c.Handle()->db();
+  c.Execute(
+      "CREATE TABLE s (code Char(10), name Char(30), cnt Integer, price Numeric(9, 2), "
+      "grp Short) IN DATABASE;");
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO s VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
+  auto start = Clock::now();
+  c.BeginTransaction();
+  for (long i = 0; i < rows; ++i) {
+    Row r = makeRow(i);
+    sqlite3_bind_text(stmt, 1, r.code.data(), static_cast<int>(r.code.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(stmt, 3, r.count);
+    sqlite3_bind_double(stmt, 4, r.price);
+    sqlite3_bind_int64(stmt, 5, r.group);
+    if (sqlite3_step(stmt) != SQLITE_DONE) {
+      std::fprintf(stderr, "store insert failed: %s\n", sqlite3_errmsg(db));
+      std::exit(1);
+    }
+    sqlite3_reset(stmt);
+  }
+  c.Commit();
+  sqlite3_finalize(stmt);
+  return seconds(start);
+}
+
+double componentInsert(const std::filesystem::path& dir, long rows, double& store) {
+  std::filesystem::path dict = dir / "bench.add";
+  TAdsQuery create;
+  create.DatabaseName = dir.string();
+  create.SQL.Add("CREATE DATABASE \"" + dict.string() + "\" PASSWORD 'bench' ENCRYPT False;");
+  create.ExecSQL();
+  TAdsConnection c;
+  c.ConnectPath = dict.string();
+  c.Password = "bench";
+  c.Connect();
+  c.Execute(
+      "CREATE TABLE t (code Char(10), name Char(30), cnt Integer, price Numeric(9, 2), "
+      "grp Short) IN DATABASE;");
+  TAdsTable t(&c);
+  t.TableName = "t";
+  t.Open();
+  TField& code = t.FieldByName("code");
+  TField& name = t.FieldByName("name");
+  TField& cnt = t.FieldByName("cnt");
+  TField& price = t.FieldByName("price");
+  TField& grp = t.FieldByName("grp");
+  auto start = Clock::now();
+  c.BeginTransaction();
+  for (long i = 0; i < rows; ++i) {
+    Row r = makeRow(i);
+    t.Append();
+    code.SetValue(std::move(r.code));
+    name.SetValue(std::move(r.name));
+    cnt.SetValue(r.count);
+    price.SetValue(r.price);
+    grp.SetValue(r.group);
+    t.Post();
+  }
+  c.Commit();
+  double s = seconds(start);
+  if (t.RecordCount() != rows) {
+    std::fprintf(stderr, "component insert stored %d rows, not %ld\n", t.RecordCount(), rows);
+    std::exit(1);
+  }
+  store = storeInsert(c, rows);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::filesystem::path work = argc > 2 ? std::filesystem::path(argv[2])
+                                        : std::filesystem::temp_directory_path() / "brv-bench-insert";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  // One login only; its cost is not what this measures.
+  engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+  try {
+    double raw = rawInsert(work / "raw.sqlite", rows);
+    double store = 0;
+    double component = componentInsert(work, rows, store);
+    std::printf("rows                 %ld\n", rows);
+    std::printf("raw prepared insert  %.2f s  %.0f rows/s\n", raw, rows / raw);
+    std::printf("prepared insert into a dictionary table  %.2f s  %.0f rows/s\n", store,
+                rows / store);
+    std::printf("TAdsTable append     %.2f s  %.0f rows/s\n", component, rows / component);
+    std::printf("ratio (component / raw)  %.2f  (target: at most 2.00)\n", component / raw);
+  } catch (const engine::Error& e) {
+    std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
+    return 1;
+  }
+  std::filesystem::remove_all(work);
+  return 0;
+}
