@@ -12,6 +12,9 @@
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0)
     return platform::testing::runChildRole(argc - 2, argv + 2);
+  // CTest lists the tests by running this program without the test environment; windows
+  // are never meant for a screen here.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
