@@ -1,0 +1,259 @@
+#include "engine/dbf/dbf_vtab.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/dbf/dos_table.h"
+#include "engine/dbf/file_lookup.h"
+#include "engine/error.h"
+#include "platform/filelock.h"
+
+namespace engine::dbf {
+namespace {
+
+constexpr const char* kModuleName = "brv_dbf";
+
+struct Table : sqlite3_vtab {
+  std::filesystem::path path;
+  platform::CodePage codePage = platform::CodePage::Cp852;
+  std::vector<DbfField> fields;
+};
+
+struct Scan : sqlite3_vtab_cursor {
+  std::optional<platform::FileLock> lock;
+  std::unique_ptr<DosTable> table;
+  std::uint32_t recno = 0;
+  std::string raw;
+};
+
+// The text of a module argument: 'quoted' with '' for a quote, as sqlite3_mprintf's %Q makes.
+std::string unquote(const char* arg) {
+  std::string s(arg);
+  if (s.size() >= 2 && s.front() == '\'' && s.back() == '\'') {
+    std::string out;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+      out += s[i];
+      if (s[i] == '\'' && s[i + 1] == '\'') ++i;
+    }
+    return out;
+  }
+  return s;
+}
+
+std::string quoteIdentifier(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + "\"";
+}
+
+void setError(sqlite3_vtab* vtab, const std::string& message) {
+  sqlite3_free(vtab->zErrMsg);
+  vtab->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+}
+
+int connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out,
+            char** error) {
+  if (argc < 4) {
+    *error = sqlite3_mprintf("%s needs the path of a .dbf file", kModuleName);
+    return SQLITE_ERROR;
+  }
+  auto table = std::make_unique<Table>();
+  table->path = unquote(argv[3]);
+  if (argc > 4) {
+    const auto cp = platform::codePageFromName(unquote(argv[4]));
+    if (!cp) {
+      *error = sqlite3_mprintf("unknown code page %s", argv[4]);
+      return SQLITE_ERROR;
+    }
+    table->codePage = *cp;
+  }
+  try {
+    DosTable dos(table->path, false, table->codePage);
+    table->fields = dos.fields();
+    table->codePage = dos.codePage();
+  } catch (const std::exception& e) {
+    *error = sqlite3_mprintf("%s", e.what());
+    return SQLITE_ERROR;
+  }
+  std::string schema = "CREATE TABLE x(";
+  for (std::size_t i = 0; i < table->fields.size(); ++i) {
+    const DbfField& f = table->fields[i];
+    const char* type = f.type == 'N' || f.type == 'F' ? (f.decimals ? "REAL" : "INTEGER")
+                       : f.type == 'L'                ? "INTEGER"
+                                                      : "TEXT";
+    schema += (i ? ", " : "") + quoteIdentifier(f.name) + " " + type;
+  }
+  schema += ")";
+  const int rc = sqlite3_declare_vtab(db, schema.c_str());
+  if (rc != SQLITE_OK) {
+    *error = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+    return rc;
+  }
+  *out = table.release();
+  return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* vtab) {
+  delete static_cast<Table*>(vtab);
+  return SQLITE_OK;
+}
+
+int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+  // Only full scans; the cost tells the planner how large the table is.
+  (void)vtab;
+  info->estimatedCost = 1e6;
+  return SQLITE_OK;
+}
+
+int open(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  *out = new Scan();
+  return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor* cursor) {
+  delete static_cast<Scan*>(cursor);
+  return SQLITE_OK;
+}
+
+// Moves to the first live record after `scan->recno`.
+int advance(Scan* scan) {
+  Table* table = static_cast<Table*>(scan->pVtab);
+  try {
+    while (++scan->recno <= scan->table->recordCount()) {
+      scan->table->read(scan->recno, scan->raw);
+      if (!DosTable::isDeleted(scan->raw)) return SQLITE_OK;
+    }
+  } catch (const std::exception& e) {
+    setError(table, e.what());
+    return SQLITE_ERROR;
+  }
+  return SQLITE_OK;
+}
+
+int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+  auto* scan = static_cast<Scan*>(cursor);
+  Table* table = static_cast<Table*>(cursor->pVtab);
+  try {
+    if (!scan->table) {
+      std::error_code ec;
+      scan->lock = platform::FileLock::tryAcquire(table->path, platform::LockMode::Shared, ec);
+      if (!scan->lock) {
+        setError(table, "table " + table->path.string() +
+                            (ec == std::errc::resource_unavailable_try_again
+                                 ? " is open exclusively in another program"
+                                 : " cannot be opened: " + ec.message()));
+        return SQLITE_ERROR;
+      }
+      // Opened per scan, so that each query sees the table as it is now.
+      scan->table = std::make_unique<DosTable>(table->path, false, table->codePage);
+    }
+  } catch (const std::exception& e) {
+    setError(table, e.what());
+    return SQLITE_ERROR;
+  }
+  scan->recno = 0;
+  return advance(scan);
+}
+
+int next(sqlite3_vtab_cursor* cursor) { return advance(static_cast<Scan*>(cursor)); }
+
+int eof(sqlite3_vtab_cursor* cursor) {
+  auto* scan = static_cast<Scan*>(cursor);
+  return scan->recno > scan->table->recordCount();
+}
+
+int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int i) {
+  auto* scan = static_cast<Scan*>(cursor);
+  try {
+    const Value v = scan->table->value(scan->raw, i, scan->recno);
+    if (auto n = std::get_if<std::int64_t>(&v)) {
+      sqlite3_result_int64(context, *n);
+    } else if (auto d = std::get_if<double>(&v)) {
+      sqlite3_result_double(context, *d);
+    } else if (auto s = std::get_if<std::string>(&v)) {
+      sqlite3_result_text(context, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_result_null(context);
+    }
+  } catch (const std::exception& e) {
+    sqlite3_result_error(context, e.what(), -1);
+  }
+  return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* out) {
+  *out = static_cast<Scan*>(cursor)->recno;
+  return SQLITE_OK;
+}
+
+const sqlite3_module kModule = {
+    /* iVersion */ 0,
+    /* xCreate */ connect,
+    /* xConnect */ connect,
+    /* xBestIndex */ bestIndex,
+    /* xDisconnect */ disconnect,
+    /* xDestroy */ disconnect,
+    /* xOpen */ open,
+    /* xClose */ close,
+    /* xFilter */ filter,
+    /* xNext */ next,
+    /* xEof */ eof,
+    /* xColumn */ column,
+    /* xRowid */ rowid,
+    /* xUpdate */ nullptr,
+    /* xBegin */ nullptr,
+    /* xSync */ nullptr,
+    /* xCommit */ nullptr,
+    /* xRollback */ nullptr,
+    /* xFindFunction */ nullptr,
+    /* xRename */ nullptr,
+    /* xSavepoint */ nullptr,
+    /* xRelease */ nullptr,
+    /* xRollbackTo */ nullptr,
+    /* xShadowName */ nullptr,
+};
+
+}  // namespace
+
+void registerFreeTableModule(sqlite3* db) {
+  // A second registration on the same connection would replace the module under tables
+  // already using it; the first one stays.
+  sqlite3_stmt* probe = nullptr;
+  const bool known =
+      sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_module_list WHERE name = 'brv_dbf'", -1,
+                         &probe, nullptr) == SQLITE_OK &&
+      sqlite3_step(probe) == SQLITE_ROW;
+  sqlite3_finalize(probe);
+  if (known) return;
+  if (sqlite3_create_module_v2(db, kModuleName, &kModule, nullptr, nullptr) != SQLITE_OK)
+    throw Error(code::SqlError, std::string("cannot register free tables: ") + sqlite3_errmsg(db));
+}
+
+std::vector<std::string> registerFreeTables(sqlite3* db, const std::filesystem::path& directory,
+                                            platform::CodePage cp) {
+  registerFreeTableModule(db);
+  std::vector<std::string> problems;
+  for (const auto& dbf : filesWithExtension(directory, ".dbf")) {
+    // %w and %Q quote the name and the path, so no file name can change the statement.
+    char* sql = sqlite3_mprintf(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"%w\" USING brv_dbf(%Q, %Q)",
+        dbf.stem().string().c_str(), dbf.string().c_str(),
+        std::string(platform::codePageName(cp)).c_str());
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    sqlite3_free(sql);
+    if (rc != SQLITE_OK) {
+      const std::string message = error ? error : sqlite3_errmsg(db);
+      sqlite3_free(error);
+      problems.push_back("table " + dbf.string() + " cannot be read by SQL: " + message);
+    }
+  }
+  return problems;
+}
+
+}  // namespace engine::dbf
