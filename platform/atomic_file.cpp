@@ -41,6 +41,8 @@ bool replaceFileContent(const std::filesystem::path& file, std::string_view cont
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) return false;
+  // A file its owner made read-only stays as it is, though renaming over it would work.
+  if (existed && ::access(target.c_str(), W_OK) != 0) return false;
 
   const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string temp;

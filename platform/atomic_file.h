@@ -10,7 +10,8 @@ namespace platform {
 // beside it, flushed to disk, then renamed over the old one, keeping the old one's
 // permissions; a symbolic link is written through to its target. When the directory does
 // not allow a new file but the file itself is writable, the file is rewritten in place.
-// Returns false when the file cannot be written; the old content is then untouched.
+// Returns false when the file cannot be written (a read-only file included); the old content
+// is then untouched.
 bool replaceFileContent(const std::filesystem::path& file, std::string_view content);
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "platform/tests/forked_holder.h"
 #include "platform/tests/temp_dir.h"
+#include "platform/tests/unprivileged.h"
 
 namespace platform {
 namespace {
@@ -69,12 +70,13 @@ TEST_F(FileLockTest, MissingFileCannotBeLockedAndIsNotInUse) {
 }
 
 TEST_F(FileLockTest, ReadOnlyFileCanStillBeLocked) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
   ASSERT_EQ(::chmod(file_.c_str(), 0444), 0);
-  std::error_code ec;
-  auto held = FileLock::tryAcquire(file_, LockMode::Exclusive, ec);
-  EXPECT_TRUE(held) << ec.message();
-  EXPECT_TRUE(isFileLockedByOther(file_));
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  EXPECT_TRUE(testing::runAsUnprivilegedUser([&] {
+    std::error_code ec;
+    auto held = FileLock::tryAcquire(file_, LockMode::Exclusive, ec);
+    return held && isFileLockedByOther(file_);
+  }));
 }
 
 TEST_F(FileLockTest, UnlockedFileIsNotInUse) { EXPECT_FALSE(isFileLockedByOther(file_)); }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/temp_dir.h"
+#include "platform/tests/unprivileged.h"
 
 namespace platform {
 namespace {
@@ -112,17 +113,31 @@ TEST_F(IniTest, UnwritableFileReportsFalseAndKeepsContent) {
   EXPECT_FALSE(writeIniValue(dir_.path() / "file" / "brvn.ini", "OPTIONS", "PathDat", "x"));
 }
 
+// A directory the writer may enter but where it may create nothing: the file is rewritten
+// in place, keeping its permissions.
 TEST_F(IniTest, ReadOnlyDirectoryStillAllowsAWritableFile) {
   writeFile(ini_, "[OPTIONS]\nA=1\n");
-  ASSERT_EQ(::chmod(ini_.c_str(), 0640), 0);
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0500), 0);
-  EXPECT_TRUE(writeIniValue(ini_, "OPTIONS", "PathDat", "/data/"));
+  ASSERT_EQ(::chmod(ini_.c_str(), 0646), 0);  // writable for the unprivileged writer
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  EXPECT_TRUE(testing::runAsUnprivilegedUser([&] { return writeIniValue(ini_, "OPTIONS", "PathDat", "/data/"); }));
   ::chmod(dir_.path().c_str(), 0700);
   EXPECT_EQ(readIniValue(ini_, "OPTIONS", "PathDat"), "/data/");
   EXPECT_EQ(readIniValue(ini_, "OPTIONS", "A"), "1");
   struct stat st {};
   ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mode & 0777, 0646u);
+}
+
+// A read-only file is not replaced, though the directory would allow a rename over it.
+TEST_F(IniTest, ReadOnlyFileIsNotWritten) {
+  writeFile(ini_, "[OPTIONS]\nPathDat=/old/\n");
+  ASSERT_EQ(::chmod(ini_.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  EXPECT_FALSE(testing::runAsUnprivilegedUser([&] { return writeIniValue(ini_, "OPTIONS", "PathDat", "/new/"); }));
+  ::chmod(dir_.path().c_str(), 0700);
+  EXPECT_EQ(readIniValue(ini_, "OPTIONS", "PathDat"), "/old/");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
+      << "no temporary file is left behind";
 }
 
 // A value or name that would become more than one line, or another key, is refused and
