@@ -1,5 +1,6 @@
 #include "engine/store/dictionary.h"
 
+#include <atomic>
 #include <chrono>
 #include <set>
 
@@ -57,7 +58,7 @@ bool parseInt(const std::string& value, int& out) {
 Error invalidProperty(const std::string& what) { return Error(code::InvalidProperty, what); }
 
 std::string savepointName() {
-  static int counter = 0;
+  static std::atomic<int> counter{0};
   return "_dd_sp" + std::to_string(++counter);
 }
 

@@ -339,6 +339,25 @@ TEST_F(DictionaryTest, CollationVersionMismatchIsRefusedOrRepaired) {
   EXPECT_NO_THROW(d->openTable("cis_kat", OpenMode::Exclusive, CollationMismatch::Error));
 }
 
+TEST_F(DictionaryTest, ReindexAllRestampsEveryTable) {
+  setCollationVersionOverride("test-1");
+  auto d = createAndOpen();
+  for (const char* name : {"cis_a", "cis_b"}) {
+    TableDef t = sample();
+    t.name = name;
+    t.indexes = {{"KATCIS", "KatCis", 2051}};
+    d->createTable(t);
+  }
+  store::exec(d->db(), "INSERT INTO cis_a (KatCis) VALUES ('x'); INSERT INTO cis_b (KatCis) VALUES ('y')");
+  setCollationVersionOverride("test-2");
+  d->reindexAll();
+  for (const char* name : {"cis_a", "cis_b"}) {
+    EXPECT_NE(std::string::npos, testing::readFile(d->adiPath(name)).find("test-2")) << name;
+    EXPECT_NO_THROW(d->openTable(name, OpenMode::Shared, CollationMismatch::Error));
+  }
+  EXPECT_EQ(1, count(*d, "cis_a"));
+}
+
 TEST_F(DictionaryTest, SlovakOrderAndCaseInsensitiveKeys) {
   auto d = createAndOpen();
   d->createTable(sample());
