@@ -1,0 +1,116 @@
+#include "engine/components/ads_copy.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "engine/error.h"
+
+namespace {
+
+struct LastError {
+  UNSIGNED32 code = 0;
+  std::string message;
+};
+
+thread_local LastError lastError;
+
+// Runs `copy` and turns its failure into the client library's result code.
+template <class F>
+UNSIGNED32 reported(F&& copy) {
+  try {
+    copy();
+    lastError = {};
+    return 0;
+  } catch (const engine::Error& e) {
+    lastError = {static_cast<UNSIGNED32>(e.code()), e.what()};
+  } catch (const std::exception& e) {
+    lastError = {static_cast<UNSIGNED32>(engine::code::SqlError), e.what()};
+  }
+  return lastError.code;
+}
+
+// For each destination field, the source field of the same name, or -1.
+std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cursor& destination) {
+  std::vector<int> pairs;
+  bool any = false;
+  for (const engine::FieldDef& f : destination.fields()) {
+    pairs.push_back(source.fieldIndex(f.name));
+    any = any || pairs.back() >= 0;
+  }
+  // Rows of nothing but defaults would look like a successful copy.
+  if (!any && !destination.fields().empty())
+    throw engine::Error(engine::code::InvalidArgument,
+                        "table " + destination.tableName() + " has no field of table " +
+                            source.tableName() + ": nothing to copy",
+                        destination.tableName());
+  return pairs;
+}
+
+void copyRecords(engine::Cursor& source, engine::Cursor& destination) {
+  std::vector<int> pairs = pairFieldsByName(source, destination);
+  for (source.first(); !source.eof(); source.next()) {
+    destination.append();
+    try {
+      for (std::size_t d = 0; d < pairs.size(); ++d)
+        if (pairs[d] >= 0) destination.setValue(static_cast<int>(d), source.value(pairs[d]));
+      destination.post();
+    } catch (...) {
+      destination.cancel();
+      throw;
+    }
+  }
+}
+
+void requireHandle(const engine::Cursor* handle, const char* which) {
+  if (!handle)
+    throw engine::Error(engine::code::TableNotOpen,
+                        std::string("the ") + which + " table of the copy is not open");
+}
+
+}  // namespace
+
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 /*filterOption*/) {
+  return reported([&] {
+    requireHandle(source, "source");
+    requireHandle(destination, "destination");
+    copyRecords(*source, *destination);
+  });
+}
+
+UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
+                        const char* fileName) {
+  return reported([&] {
+    requireHandle(source, "source");
+    std::string name = fileName ? fileName : "";
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    std::filesystem::path path(name);
+    if (path.filename().empty())
+      throw engine::Error(engine::code::InvalidArgument,
+                          "the copy of table " + source->tableName() + " has no file name");
+    engine::FreeTableSpec spec;
+    spec.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    spec.fileName = path.filename().string();
+    engine::createFreeTable(spec, source->fields());
+    try {
+      spec.mode = engine::OpenMode::Exclusive;
+      std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(spec);
+      copyRecords(*source, *copy);
+      copy->close();
+    } catch (...) {
+      // A half-written copy must not pass for a whole one.
+      try {
+        engine::deleteFreeTable(spec);
+      } catch (const engine::Error&) {
+      }
+      throw;
+    }
+  });
+}
+
+UNSIGNED32 AdsGetLastError(UNSIGNED32* code, std::string* message) {
+  if (code) *code = lastError.code;
+  if (message) *message = lastError.message;
+  return lastError.code;
+}
