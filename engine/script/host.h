@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/functions/environment.h"
 #include "engine/schema.h"
 #include "engine/value.h"
 
@@ -108,6 +109,10 @@ class ScriptHost {
   // A stored procedure or function of the dictionary, or nullopt when there is none.
   virtual std::optional<RoutineDef> findProcedure(const std::string& name) = 0;
   virtual std::optional<RoutineDef> findFunction(const std::string& name) = 0;
+
+  // The date format and dictionary path that built-in functions read when the runtime calls
+  // them itself. The default is the shipped date format and no dictionary.
+  virtual const engine::functions::FunctionEnvironment& functionEnvironment();
 };
 
 }  // namespace engine::script

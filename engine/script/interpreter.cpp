@@ -5,6 +5,7 @@
 
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
+#include "engine/functions/library.h"
 #include "engine/script/lexer.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
@@ -34,6 +35,20 @@ FieldDef typeFromText(const std::string& text) {
     throw engine::Error(code::SyntaxError, "unknown type '" + text + "'");
   }
   return *type;
+}
+
+engine::functions::ScalarValue toScalar(const RtValue& v) {
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) return *d;
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return std::monostate{};
+}
+
+RtValue fromScalar(const engine::functions::ScalarValue& v) {
+  if (const auto* d = std::get_if<engine::Decimal>(&v)) return *d;
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return engine::Decimal(*i);
+  if (const auto* x = std::get_if<double>(&v)) return engine::Decimal::fromDouble(*x);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  return std::monostate{};
 }
 
 bool startsWithWord(const std::string& sql, std::string_view word) {
@@ -458,7 +473,17 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
       return fromTruth(e.negated);
     }
     case ExprKind::Case: return evaluateCase(e, frame);
-    case ExprKind::Cast: return coerce(evaluate(*e.args[0], frame), e.type, "CAST");
+    case ExprKind::Cast: {
+      RtValue v = evaluate(*e.args[0], frame);
+      if (e.type.type == FieldType::Date || e.type.type == FieldType::Timestamp ||
+          e.type.type == FieldType::Logical) {
+        // Dates in the settings' format and logical words are CONVERT's to read.
+        engine::functions::ScalarValue args[] = {toScalar(v),
+                                                 std::string(convertTypeName(e.type.type))};
+        v = fromScalar(engine::functions::call("CONVERT", args, host_.functionEnvironment()));
+      }
+      return coerce(v, e.type, "CAST");
+    }
     case ExprKind::Call: return evaluateCall(e, frame);
     case ExprKind::Sql: return queryValue(e.sql, frame);
   }
@@ -497,25 +522,18 @@ RtValue Interpreter::evaluateCall(const Expr& e, Frame& frame) {
     }
     return RtValue{};
   }
+  if (name == "iif") {
+    argCount(3, 3);
+    bool condition = truth(evaluate(*e.args[0], frame)).value_or(false);
+    return evaluate(*e.args[condition ? 1 : 2], frame);
+  }
   std::vector<RtValue> args;
   for (const ExprPtr& a : e.args) args.push_back(evaluate(*a, frame));
-  // Rounding and the like on exact decimals, so that no binary fraction creeps in.
-  if (name == "round" || name == "truncate" || name == "floor" || name == "ceiling" ||
-      name == "ceil" || name == "abs") {
-    bool takesDecimals = name == "round" || name == "truncate";
-    argCount(1, takesDecimals ? 2 : 1);
-    if (isNull(args[0]) || (args.size() > 1 && isNull(args[1]))) return RtValue{};
-    engine::Decimal x = toDecimal(args[0], e.text);
-    int decimals = 0;
-    if (args.size() > 1) {
-      std::optional<std::int64_t> d = toDecimal(args[1], e.text).truncate(0).toInt64();
-      decimals = d ? static_cast<int>(std::clamp<std::int64_t>(*d, -38, 38)) : 0;
-    }
-    if (name == "round") return x.round(decimals);
-    if (name == "truncate") return x.truncate(decimals);
-    if (name == "floor") return x.floor(0);
-    if (name == "abs") return x.abs();
-    return x.ceiling(0);
+  // The built-in functions compute on the runtime's exact decimals directly.
+  if (const engine::functions::FunctionInfo* f = engine::functions::findScalarFunction(e.text)) {
+    std::vector<engine::functions::ScalarValue> values;
+    for (const RtValue& a : args) values.push_back(toScalar(a));
+    return fromScalar(engine::functions::call(*f, values, host_.functionEnvironment()));
   }
   if (std::optional<RoutineDef> def = host_.findFunction(e.text)) {
     return invoke(*def, std::move(args), nullptr);

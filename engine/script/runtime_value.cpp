@@ -129,7 +129,12 @@ std::optional<int> compare(const RtValue& a, const RtValue& b) {
   if (da && db) return order(*da <=> *db);
   if (da || db) {
     const std::string& text = da ? std::get<std::string>(b) : std::get<std::string>(a);
-    if (std::optional<engine::Decimal> n = engine::Decimal::parse(text)) {
+    std::optional<engine::Decimal> n = engine::Decimal::parse(text);
+    // A parameter given as the text "True" or "False" compares with TRUE and FALSE.
+    std::string_view word = engine::trimBlanks(text);
+    if (engine::equalsIgnoreCase(word, "true")) n = engine::Decimal(1);
+    if (engine::equalsIgnoreCase(word, "false")) n = engine::Decimal(0);
+    if (n) {
       return da ? order(*da <=> *n) : order(*n <=> *db);
     }
   }

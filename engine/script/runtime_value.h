@@ -36,7 +36,7 @@ RtValue fromTruth(std::optional<bool> b);
 
 // -1, 0, 1, or nullopt when either side is null. Numbers compare as numbers, text compares
 // without its trailing blanks; a number and a text compare as numbers when the text reads as
-// one, otherwise as text.
+// one (or is "True" or "False", taken as 1 and 0), otherwise as text.
 std::optional<int> compare(const RtValue& a, const RtValue& b);
 
 // Arithmetic with null giving null; "+" of two texts joins them.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/functions/library.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
 
@@ -27,13 +28,28 @@ class Translator {
     int depth = 0;
     for (std::size_t i = begin; i < end; ++i) {
       const Token& t = tokens_[i];
-      if (t.kind == TokenKind::Word && (t.is("CAST") || t.is("CONVERT")) && i + 1 < end &&
-          tokens_[i + 1].isSymbol("(")) {
-        std::size_t close = matchingParen(tokens_, i + 1);
-        if (close < end && emitConversion(i, close, text)) {
-          i = close;
+      if (t.kind == TokenKind::Word && i + 1 < end && tokens_[i + 1].isSymbol("(")) {
+        if (t.is("CAST") || t.is("CONVERT") || t.is("POSITION")) {
+          std::size_t close = matchingParen(tokens_, i + 1);
+          if (close < end &&
+              (t.is("POSITION") ? emitPosition(i, close, text) : emitConversion(i, close, text))) {
+            i = close;
+            continue;
+          }
+        }
+        // Functions whose names are keywords of SQLite (LEFT, RIGHT, INSERT, ISNULL) are
+        // registered under a second name.
+        const engine::functions::FunctionInfo* f = engine::functions::findScalarFunction(t.text);
+        if (f && !f->sqliteName.empty() && equalsIgnoreCase(f->name, t.text)) {
+          separate(i, begin, text);
+          text += f->sqliteName;
           continue;
         }
+      }
+      if (isIntervalWord(i)) {
+        separate(i, begin, text);
+        text += quoteLiteral(toUpperAscii(t.text));
+        continue;
       }
       if (t.isSymbol("(")) ++depth;
       if (t.isSymbol(")")) {
@@ -116,8 +132,9 @@ class Translator {
     }
   }
 
-  // CAST(expr AS type) or CONVERT(expr, type) with a type of the dialect. Returns false for a
-  // type the dialect does not know, which then passes through to SQLite unchanged.
+  // CAST(expr AS type) or CONVERT(expr, type): the engine's CONVERT function with the type as
+  // text. Returns false for a type the dialect does not know (CAST(x AS TEXT)), which then
+  // passes through to SQLite unchanged.
   bool emitConversion(std::size_t word, std::size_t close, std::string& text) {
     bool isCast = tokens_[word].is("CAST");
     // The separator is the last "AS" (CAST) or "," (CONVERT) on the top level of the parentheses.
@@ -129,14 +146,53 @@ class Translator {
       if (depth == 0 && (isCast ? tokens_[k].is("AS") : tokens_[k].isSymbol(","))) split = k;
     }
     if (split == 0) return false;
-    std::size_t typePos = split + 1;
-    std::optional<FieldDef> type = readType(tokens_, typePos);
-    if (!type || typePos != close) return false;
+    std::string converted;
+    const Token& typeWord = tokens_[split + 1];
+    std::size_t typeEnd = split + 1;
+    std::optional<FieldDef> type = readType(tokens_, typeEnd);
     std::string inner;
-    emitRange(word + 2, split, inner);
+    if (type && typeEnd == close) {
+      emitRange(word + 2, split, inner);
+      converted = sqliteConvert(inner, *type, typeEnd - (split + 1) > 1);
+    } else if (split + 2 == close && typeWord.kind == TokenKind::Word &&
+               typeWord.text.size() > 4 && equalsIgnoreCase(typeWord.text.substr(0, 4), "SQL_")) {
+      // Other SQL_ types (SQL_BIGINT, SQL_WCHAR, ...) are CONVERT's to judge.
+      emitRange(word + 2, split, inner);
+      converted = "CONVERT(" + inner + ", " + quoteLiteral(toUpperAscii(typeWord.text)) + ")";
+    } else {
+      return false;
+    }
     separate(word, 0, text);
-    text += sqliteCast(inner, *type);
+    text += converted;
     return true;
+  }
+
+  // POSITION(a IN b) is the function POSITION(a, b).
+  bool emitPosition(std::size_t word, std::size_t close, std::string& text) {
+    int depth = 0;
+    for (std::size_t k = word + 2; k < close; ++k) {
+      if (tokens_[k].isSymbol("(")) ++depth;
+      if (tokens_[k].isSymbol(")")) --depth;
+      if (depth == 0 && tokens_[k].is("IN")) {
+        std::string needle, haystack;
+        emitRange(word + 2, k, needle);
+        emitRange(k + 1, close, haystack);
+        separate(word, 0, text);
+        text += tokens_[word].text + "(" + needle + ", " + haystack + ")";
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The interval of TIMESTAMPADD and TIMESTAMPDIFF is a text for the engine's functions.
+  bool isIntervalWord(std::size_t i) const {
+    const Token& t = tokens_[i];
+    if (t.kind != TokenKind::Word) return false;
+    if (t.text.size() > 8 && equalsIgnoreCase(t.text.substr(0, 8), "SQL_TSI_")) return true;
+    return i >= 2 && tokens_[i - 1].isSymbol("(") &&
+           (tokens_[i - 2].is("TIMESTAMPADD") || tokens_[i - 2].is("TIMESTAMPDIFF")) &&
+           tokens_[i + 1].isSymbol(",");
   }
 
   void addRef(const std::string& name) {

@@ -124,26 +124,33 @@ std::string typeName(const FieldDef& type) {
   return "?";
 }
 
-std::string sqliteCast(const std::string& e, const FieldDef& type) {
-  switch (type.type) {
+const char* convertTypeName(FieldType t) {
+  switch (t) {
     case FieldType::Char:
     case FieldType::CIChar:
-      return "substr(CAST(" + e + " AS TEXT), 1, " + std::to_string(type.length) + ")";
-    case FieldType::Memo:
-    case FieldType::Date:
-    case FieldType::Timestamp:
-      return "CAST(" + e + " AS TEXT)";
-    case FieldType::Short:
+    case FieldType::Memo: return "SQL_CHAR";
+    case FieldType::Short: return "SQL_SMALLINT";
     case FieldType::Integer:
-    case FieldType::AutoInc:
-    case FieldType::Logical:
-      return "CAST(" + e + " AS INTEGER)";
-    case FieldType::Numeric:
-      return "round(CAST(" + e + " AS REAL), " + std::to_string(type.decimals) + ")";
-    case FieldType::Double:
-      return "CAST(" + e + " AS REAL)";
+    case FieldType::AutoInc: return "SQL_INTEGER";
+    case FieldType::Numeric: return "SQL_NUMERIC";
+    case FieldType::Double: return "SQL_DOUBLE";
+    case FieldType::Date: return "SQL_DATE";
+    case FieldType::Logical: return "SQL_BIT";
+    case FieldType::Timestamp: return "SQL_TIMESTAMP";
   }
-  return e;
+  return "SQL_CHAR";
+}
+
+std::string sqliteConvert(const std::string& e, const FieldDef& type, bool declaredSize) {
+  std::string call = "CONVERT(" + e + ", '" + convertTypeName(type.type) + "')";
+  if (!declaredSize) return call;
+  if (type.type == FieldType::Char || type.type == FieldType::CIChar) {
+    return "substr(" + call + ", 1, " + std::to_string(type.length) + ")";
+  }
+  if (type.type == FieldType::Numeric) {
+    return "ROUND(" + call + ", " + std::to_string(type.decimals) + ")";
+  }
+  return call;
 }
 
 }  // namespace engine::script

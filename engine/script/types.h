@@ -21,8 +21,13 @@ std::optional<FieldDef> readType(const std::vector<Token>& tokens, std::size_t& 
 // The type as the dialect writes it: "Char(5)", "Numeric(10,5)".
 std::string typeName(const FieldDef& type);
 
-// The SQLite expression for converting `sqliteExpr` to `type`.
-std::string sqliteCast(const std::string& sqliteExpr, const FieldDef& type);
+// The SQLite expression that converts `sqliteExpr` to `type` with the engine's CONVERT
+// function: a Char keeps at most its width, a Numeric with declared decimals is rounded to
+// them.
+std::string sqliteConvert(const std::string& sqliteExpr, const FieldDef& type, bool declaredSize);
+
+// The name CONVERT takes for a type ("SQL_DATE", ...).
+const char* convertTypeName(FieldType t);
 
 bool isTextType(FieldType t);
 

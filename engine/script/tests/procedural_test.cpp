@@ -224,6 +224,22 @@ TEST(Procedural, SelectIntoAssignsTheFirstRowOrNulls) {
   EXPECT_EQ(sink.rows[0][2], engine::Value(std::int64_t{1}));
 }
 
+TEST(Procedural, DatesConvertByTheSettingsFormat) {
+  SqliteTestHost host;
+  Interpreter run(host);
+  CollectingSink sink;
+  run.runText(
+      "DECLARE @d Date; DECLARE @t Char(10);\n"
+      "@t = '31.12.' || '2019';\n"
+      "@d = CAST(@t AS Date);\n"
+      "SELECT @d, CONVERT('29.02.2020', SQL_DATE), LEFT(@t, 5);",
+      &sink);
+  ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_EQ(sink.rows[0][0], engine::Value(std::string("2019-12-31")));
+  EXPECT_EQ(sink.rows[0][1], engine::Value(std::string("2020-02-29")));
+  EXPECT_EQ(sink.rows[0][2], engine::Value(std::string("31.12")));
+}
+
 TEST(Procedural, RuntimeErrorsAreClear) {
   struct Case {
     const char* script;
@@ -236,6 +252,8 @@ TEST(Procedural, RuntimeErrorsAreClear) {
        "123.46 does not fit Numeric(5,2)"},
       {"DECLARE @n Integer; @n = 'abc';", engine::functions::code::ConversionFailed, "'abc' is not a number"},
       {"DECLARE @n Numeric(5,2); @n = 1 / 0;", engine::functions::code::DivisionByZero, "division by zero"},
+      {"DECLARE @d Date; @d = CAST('31.04.2019' AS Date);", engine::functions::code::ConversionFailed,
+       "'31.04.2019'"},
       {"EXECUTE PROCEDURE nothing(1);", code::UnknownProcedure, "procedure nothing does not exist"},
       {"CREATE PROCEDURE p () BEGIN COMMIT WORK; END; EXECUTE PROCEDURE p();", code::NotAllowedHere,
        "inside a procedure"},

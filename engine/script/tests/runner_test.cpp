@@ -61,10 +61,17 @@ TEST(Runner, PasswordCanArriveAsParameter) {
 }
 
 TEST(Runner, TriggerSwitchingScriptCallsTheSystemProcedureTheParameterChooses) {
-  for (bool enable : {true, false}) {
+  struct Case {
+    engine::Value trigger;
+    bool enable;
+  } cases[] = {{std::int64_t{1}, true},
+               {std::int64_t{0}, false},
+               {std::string("True"), true},
+               {std::string("false"), false}};
+  for (const auto& [trigger, enable] : cases) {
     SqliteTestHost host;
     Interpreter run(host);
-    run.setParameter("Trigger", std::int64_t{enable ? 1 : 0});
+    run.setParameter("Trigger", trigger);
     run.runText(kTriggerSwitchingScript, nullptr);
     ASSERT_EQ(host.systemCalls.size(), 1u);
     const auto& call = host.systemCalls[0];

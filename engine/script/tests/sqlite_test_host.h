@@ -1,6 +1,6 @@
 // A ScriptHost on a private in-memory SQLite database, so that the runner can be tested
 // without the dictionary engine. Dictionary objects are recorded for the tests to inspect;
-// tables become plain SQLite tables and a unique-constraint failure reports the engine's
+// tables become plain SQLite tables, the engine's scalar functions are registered and a unique-constraint failure reports the engine's
 // key-violation code, as the engine does.
 #pragma once
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/functions/environment.h"
+#include "engine/functions/sqlite_functions.h"
 #include "engine/script/host.h"
 #include "engine/text.h"
 
@@ -31,6 +33,7 @@ class SqliteTestHost : public ScriptHost {
 
   SqliteTestHost() {
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    engine::functions::registerScalarFunctions(db_, environment_);
   }
   ~SqliteTestHost() override { sqlite3_close(db_); }
 
@@ -125,6 +128,10 @@ class SqliteTestHost : public ScriptHost {
     return it->second;
   }
 
+  const engine::functions::FunctionEnvironment& functionEnvironment() override {
+    return environment_;
+  }
+
   // A single value of a query run directly, for assertions.
   engine::Value scalar(const std::string& sql) {
     CollectingSink sink;
@@ -191,6 +198,7 @@ class SqliteTestHost : public ScriptHost {
     throw engine::Error(SqlFailure, message);
   }
 
+  engine::functions::FunctionEnvironment environment_;
   sqlite3* db_ = nullptr;
 };
 
