@@ -557,18 +557,43 @@ RtValue Interpreter::evaluateCall(const Expr& e, Frame& frame) {
 
 // ---- Routines -------------------------------------------------------------------------------
 
-std::shared_ptr<const Block> Interpreter::routineBody(const std::string& name,
-                                                      const std::string& body) {
-  auto it = bodyCache_.find(body);
-  if (it != bodyCache_.end()) return it->second;
-  std::shared_ptr<const Block> block;
+struct Interpreter::CompiledRoutine {
+  std::string body;
+  std::vector<RoutineParam> declared;
+  std::string returnType;
+  Block statements;
+  std::vector<FieldDef> paramTypes;
+  std::optional<FieldDef> resultType;
+};
+
+std::shared_ptr<const Interpreter::CompiledRoutine> Interpreter::compiled(
+    const std::string& key, const std::string& name, const std::string& body,
+    const std::vector<RoutineParam>& params, const std::string& returnType) {
+  auto sameParams = [&](const std::vector<RoutineParam>& other) {
+    if (other.size() != params.size()) return false;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (other[i].name != params[i].name || other[i].type != params[i].type) return false;
+    }
+    return true;
+  };
+  auto it = routines_.find(key);
+  if (it != routines_.end() && it->second->body == body && it->second->returnType == returnType &&
+      sameParams(it->second->declared)) {
+    return it->second;
+  }
+  auto routine = std::make_shared<CompiledRoutine>();
   try {
-    block = std::make_shared<const Block>(parseRoutineBody(body));
+    routine->statements = parseRoutineBody(body);
+    for (const RoutineParam& p : params) routine->paramTypes.push_back(typeFromText(p.type));
+    if (!returnType.empty()) routine->resultType = typeFromText(returnType);
   } catch (const engine::Error& e) {
     throw engine::Error(e.code(), name + ": " + e.what(), name);
   }
-  bodyCache_.emplace(body, block);
-  return block;
+  routine->body = body;
+  routine->declared = params;
+  routine->returnType = returnType;
+  routines_[key] = routine;
+  return routine;
 }
 
 RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink) {
@@ -584,13 +609,15 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
-  std::shared_ptr<const Block> body = routineBody(def.name, def.body);
+  std::shared_ptr<const CompiledRoutine> routine =
+      compiled("routine:" + engine::toLowerAscii(def.name), def.name, def.body, def.params,
+               def.returnType);
   Frame frame;
   frame.sink = sink;  // rows of the procedure's queries go to its caller
   RowFrame input;
   for (std::size_t i = 0; i < def.params.size(); ++i) {
     const RoutineParam& p = def.params[i];
-    FieldDef type = typeFromText(p.type);
+    const FieldDef& type = routine->paramTypes[i];
     RtValue value = coerce(args[i], type, def.name + " parameter " + p.name);
     frame.variables[engine::toLowerAscii(p.name)] = Frame::Variable{type, value};
     input.columns.push_back(p.name);
@@ -599,14 +626,14 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
   frame.tables["__input"] = std::move(input);
   ++depth_;
   try {
-    runBlock(*body, frame);
+    runBlock(routine->statements, frame);
   } catch (...) {
     --depth_;
     throw;
   }
   --depth_;
-  if (def.returnType.empty()) return RtValue{};
-  return coerce(frame.result, typeFromText(def.returnType), def.name + " result");
+  if (!routine->resultType) return RtValue{};
+  return coerce(frame.result, *routine->resultType, def.name + " result");
 }
 
 void Interpreter::callProcedure(const RoutineDef& def, const std::vector<engine::Value>& args,
@@ -631,13 +658,14 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
-  std::shared_ptr<const Block> body = routineBody(def.name, def.body);
+  std::shared_ptr<const CompiledRoutine> routine =
+      compiled("trigger:" + engine::toLowerAscii(def.name), def.name, def.body, {}, {});
   Frame frame;
   if (oldRow) frame.tables["__old"] = *oldRow;
   if (newRow) frame.tables["__new"] = *newRow;
   ++depth_;
   try {
-    runBlock(*body, frame);
+    runBlock(routine->statements, frame);
   } catch (...) {
     --depth_;
     throw;

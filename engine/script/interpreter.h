@@ -70,12 +70,18 @@ class Interpreter {
   RtValue queryValue(const SqlText& sql, Frame& frame);
   void executeProcedure(const ExecuteProcedureStatement& s, Frame& frame);
   RtValue invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink);
-  std::shared_ptr<const Block> routineBody(const std::string& name, const std::string& body);
+  struct CompiledRoutine;
+  // The parsed body and declared types of a routine, parsed once and kept while its
+  // definition stays the same.
+  std::shared_ptr<const CompiledRoutine> compiled(const std::string& key, const std::string& name,
+                                                  const std::string& body,
+                                                  const std::vector<RoutineParam>& params,
+                                                  const std::string& returnType);
 
   ScriptHost& host_;
   std::map<std::string, engine::Value> parameters_;
   std::unique_ptr<Frame> scriptFrame_;
-  std::map<std::string, std::shared_ptr<const Block>> bodyCache_;
+  std::map<std::string, std::shared_ptr<const CompiledRoutine>> routines_;
   int depth_ = 0;
 };
 
