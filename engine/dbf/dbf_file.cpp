@@ -181,15 +181,20 @@ void DbfFile::writeRecord(std::uint32_t recno, std::string_view raw) {
 
 std::uint32_t DbfFile::appendRecord(std::string_view raw) {
   if (raw.size() != static_cast<std::size_t>(recordLength_)) damaged("bad record length");
-  // The record and the end mark first, the header that counts them after: an interruption
-  // between the two leaves a table that still reads as before.
-  std::string bytes(raw);
-  bytes.push_back(kEndOfFile);
-  file_.writeAt(headerLength_ + std::uint64_t{recordCount_} * recordLength_, bytes);
-  file_.flush();
-  ++recordCount_;
-  writeHeaderCountAndDate();
+  appendRecords(raw);
   return recordCount_;
+}
+
+void DbfFile::appendRecords(std::string_view raw) {
+  if (raw.size() % recordLength_ != 0) damaged("bad record length");
+  // The records and the end mark first, the header that counts them after: an interruption
+  // between the two leaves a table that still reads as before.
+  const std::uint64_t at = headerLength_ + std::uint64_t{recordCount_} * recordLength_;
+  file_.writeAt(at, raw.data(), raw.size());
+  file_.writeAt(at + raw.size(), &kEndOfFile, 1);
+  file_.flush();
+  recordCount_ += static_cast<std::uint32_t>(raw.size() / recordLength_);
+  writeHeaderCountAndDate();
 }
 
 void DbfFile::writeHeaderCountAndDate() {

@@ -62,6 +62,8 @@ class DbfFile {
   void writeRecord(std::uint32_t recno, std::string_view raw);
   // Writes a new last record and the end-of-file mark, then the header that counts it.
   std::uint32_t appendRecord(std::string_view raw);
+  // The same for many records at once (`raw` holds whole records back to back).
+  void appendRecords(std::string_view raw);
   void flush() { file_.flush(); }
 
   // Throws engine::Error DosTableDamaged naming the file and, when not 0, the record.

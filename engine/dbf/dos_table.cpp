@@ -74,7 +74,7 @@ void DosTable::encodeInto(std::string& raw, int i, const Value& v, bool writeMem
   raw.replace(f.offset, f.length, bytes);
 }
 
-std::uint32_t DosTable::append(const std::vector<Value>& values) {
+std::string DosTable::encodeRecord(const std::vector<Value>& values, std::uint32_t recno) {
   std::string raw = dbf_.blankRecord();
   const int n = static_cast<int>(fields().size());
   // Two passes: every value is checked before the first memo goes to the .dbt.
@@ -83,11 +83,25 @@ std::uint32_t DosTable::append(const std::vector<Value>& values) {
       try {
         encodeInto(raw, i, values[i], pass == 1);
       } catch (const Error& e) {
-        fieldError(e, e.code(), i, 0);
+        fieldError(e, e.code(), i, recno);
       }
     }
+  return raw;
+}
+
+std::uint32_t DosTable::append(const std::vector<Value>& values) {
+  const std::string raw = encodeRecord(values, 0);
   if (dbt_) dbt_->flush();
   return dbf_.appendRecord(raw);
+}
+
+void DosTable::appendMany(const std::vector<std::vector<Value>>& rows) {
+  std::string raws;
+  raws.reserve(rows.size() * dbf_.recordLength());
+  std::uint32_t recno = recordCount();
+  for (const auto& row : rows) raws += encodeRecord(row, ++recno);
+  if (dbt_) dbt_->flush();
+  if (!raws.empty()) dbf_.appendRecords(raws);
 }
 
 void DosTable::update(std::uint32_t recno, const std::vector<Value>& values,

@@ -43,6 +43,8 @@ class DosTable {
   // Stores `values` (one per field; Value{} = blank) as a new record, memos included.
   // Throws before anything is written when a value does not fit.
   std::uint32_t append(const std::vector<Value>& values);
+  // Appends many records with one header update; for bulk writers.
+  void appendMany(const std::vector<std::vector<Value>>& rows);
   // Replaces the fields of record `recno` whose `changed` flag is set.
   void update(std::uint32_t recno, const std::vector<Value>& values,
               const std::vector<bool>& changed);
@@ -58,6 +60,7 @@ class DosTable {
   // Encodes field `i` into `raw`; a memo is written to the .dbt here, so callers encode every
   // non-memo field first and memos last.
   void encodeInto(std::string& raw, int i, const Value& v, bool writeMemo);
+  std::string encodeRecord(const std::vector<Value>& values, std::uint32_t recno);
   [[noreturn]] void fieldError(const std::exception& e, int code, int i, std::uint32_t recno);
 
   DbfFile dbf_;

@@ -1,0 +1,105 @@
+#include "tools/dosexport/dos_layouts.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace dosexport {
+namespace {
+
+using engine::dbf::DbfField;
+
+DbfField c(const char* name, int length) { return {name, 'C', length, 0, 0}; }
+DbfField n(const char* name, int length, int decimals = 0) {
+  return {name, 'N', length, decimals, 0};
+}
+DbfField m(const char* name) { return {name, 'M', 10, 0, 0}; }
+
+std::map<std::string, TableLayout> buildLayouts() {
+  std::map<std::string, TableLayout> l;
+  l["corg"] = {"corg", {c("ICO", 8), c("POR", 2), c("NAZ", 40), c("ROK", 4)}, {{"", "Ico+Rok"}}};
+  l["cobd"] = {"cobd",
+               {c("OBD", 6), c("ZOD", 50), c("KU1", 50), c("KU2", 50), n("POCZIA", 4),
+                n("POCDOS", 4)},
+               {{"", "Obd"}}};
+  l["cale"] = {"cale", {c("RCIS", 15), c("RDAS", 1), c("ALE", 50)}, {{"", "rCis+rDas"}}};
+  l["cdod"] = {"cdod", {c("DODICO", 10), c("DODNAZ", 30), c("DODDOP", 10)},
+               {{"", "DodIco+DodDop"}}};
+  l["cnor"] = {"cnor",
+               {c("NOBD", 6), c("NVEK", 1), c("NSKU", 1), c("NNAZ", 20), n("NRAN", 6, 2),
+                n("NDES", 6, 2), n("NOBE", 6, 2), n("NOLO", 6, 2), n("NVEC", 6, 2),
+                n("NNOC", 6, 2)},
+               {{"", "nObd+nVek+nSku"}}};
+  l["codo"] = {"codo", {c("ODOCIS", 2), c("ODONAZ", 30)}, {{"", "OdoCis"}}};
+  l["cpoh"] = {"cpoh", {c("POHCIS", 2), c("POHNAZ", 20)}, {{"", "PohCis"}}};
+  l["crok"] = {"crok", {c("ROK", 4), n("ROZ", 16, 8), c("UPDATEREC", 13), m("INI")},
+               {{"", "Rok"}}};
+  l["jeev"] = {"jeev",
+               {c("JDAT", 8), c("JROZ", 1), c("JSTR", 1), n("JORD", 4), n("JWEE", 4),
+                c("RCIS", 15), c("RDAS", 1), c("VSA", 2), c("VSB", 2), c("VSC", 2), c("VSD", 2)},
+               {{"", "jDat+jRoz+jStr+STR(jOrd,4,0)"}}};
+  l["kaev"] = {"kaev", {c("KCIS", 5), c("KNAZ", 30), c("MJ", 5), c("KATCIS", 2)},
+               {{"", "kCis"}, {"2", "kNaz"}}};
+  l["kapo"] = {"kapo", {c("DDAT", 8), c("KCIS", 5), n("CEN", 10, 5), n("DPOR", 4), n("POC", 9, 3)},
+               {{"", "kCis+STR(Cen,10,5)"}}};
+  TableLayout kaes{"kaes", {c("KCIS", 5), n("CEN", 10, 5), n("Z00", 9, 3)},
+                   {{"", "kCis+STR(Cen,10,5)"}}};
+  static const char* kMonthFields[12][3] = {
+      {"P01", "V01", "Z01"}, {"P02", "V02", "Z02"}, {"P03", "V03", "Z03"}, {"P04", "V04", "Z04"},
+      {"P05", "V05", "Z05"}, {"P06", "V06", "Z06"}, {"P07", "V07", "Z07"}, {"P08", "V08", "Z08"},
+      {"P09", "V09", "Z09"}, {"P10", "V10", "Z10"}, {"P11", "V11", "Z11"}, {"P12", "V12", "Z12"}};
+  for (auto& month : kMonthFields)
+    for (const char* f : month) kaes.fields.push_back(n(f, 9, 3));
+  l["kaes"] = kaes;
+  l["noev"] = {"noev",
+               {c("NDAT", 8), c("NROZ", 1), c("NVEK", 1), c("NSKU", 1), n("PRAN", 4),
+                n("PDES", 4), n("POBE", 4), n("POLO", 4), n("PVEC", 4), n("PNOC", 4)},
+               {{"", "nDat+nRoz+nVek+nSku"}}};
+  l["nopo"] = {"nopo",
+               {c("NDAT", 8), c("NROZ", 1), c("NSTR", 1), c("RCIS", 15), c("RDAS", 1),
+                n("POR", 4), n("POX", 4), n("BRU", 9, 3), c("KCIS", 5), n("SPA", 9, 3),
+                n("SPB", 9, 3), n("SPC", 9, 3), n("SPD", 9, 3), n("SPO", 9, 3)},
+               {{"", "nDat+nRoz+nStr+rCis+rDas+kCis"}}};
+  l["prev"] = {"prev",
+               {c("DCIS", 4), c("DDAT", 8), c("POHCIS", 2), c("DODICO", 10), c("DODDOP", 10),
+                c("VYHMEN", 40), c("DODCIS", 15), c("DODDAT", 8), n("DOD", 16, 8),
+                n("ZAO", 16, 8)},
+               {{"", "dCis"}}};
+  l["prpo"] = {"prpo",
+               {c("DCIS", 4), c("DDAT", 8), n("DPOR", 4), c("KCIS", 5), n("CEN", 10, 5),
+                n("POC", 9, 3)},
+               {{"", "dCis+kCis+STR(Cen,10,5)"}}};
+  l["vyev"] = {"vyev",
+               {c("DCIS", 4), c("DDAT", 8), c("DROZ", 1), c("POHCIS", 2), c("ODOCIS", 2),
+                c("UCEL", 30), c("VYHDAT", 8), c("VYHMEN", 40), n("NAK", 1)},
+               {{"", "dCis+dRoz"}}};
+  l["vypo"] = {"vypo",
+               {c("DCIS", 4), c("DDAT", 8), c("DROZ", 1), n("DPOR", 4), c("KCIS", 5),
+                n("CEN", 10, 5), n("POC", 9, 3), n("NAK", 1)},
+               {{"", "dCis+kCis+STR(Cen,10,5)"}}};
+  return l;
+}
+
+}  // namespace
+
+const TableLayout& layoutOf(const std::string& code) {
+  static const auto layouts = buildLayouts();
+  const auto it = layouts.find(code);
+  if (it == layouts.end()) throw std::invalid_argument("no DOS table layout " + code);
+  return it->second;
+}
+
+const std::vector<std::string>& yearTableCodes() {
+  static const std::vector<std::string> codes = {"cale", "cdod", "cnor", "codo", "cpoh", "crok",
+                                                 "jeev", "kaev", "kapo", "kaes", "noev", "nopo",
+                                                 "prev", "prpo", "vyev", "vypo"};
+  return codes;
+}
+
+std::string catalogueName() { return "k___corg"; }
+std::string periodTableName(const std::string& por) { return "k" + por + "__cobd"; }
+std::string yearTableName(const std::string& por, int year, const std::string& code) {
+  const std::string yy = std::to_string(year % 100 + 100).substr(1);
+  return "k" + por + yy + code;
+}
+
+}  // namespace dosexport
