@@ -15,6 +15,7 @@
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/script/host.h"
+#include "engine/store/sqlite.h"
 #include "engine/text.h"
 
 namespace engine::script::testing {
@@ -29,8 +30,6 @@ struct CollectingSink : RowSink {
 
 class SqliteTestHost : public ScriptHost {
  public:
-  static constexpr int SqlFailure = 7200;  // any other SQLite failure, in these tests only
-
   SqliteTestHost() {
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
     engine::functions::registerScalarFunctions(db_, environment_);
@@ -128,6 +127,8 @@ class SqliteTestHost : public ScriptHost {
     return it->second;
   }
 
+  sqlite3* db() const { return db_; }
+
   const engine::functions::FunctionEnvironment& functionEnvironment() override {
     return environment_;
   }
@@ -185,17 +186,16 @@ class SqliteTestHost : public ScriptHost {
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       std::string text = message ? message : "?";
       sqlite3_free(message);
-      throw engine::Error(SqlFailure, text);
+      throw engine::store::errorFromSqlite(sqlite3_extended_errcode(db_), text);
     }
   }
+  // The engine's own reading of a SQLite failure: key violations, and codes that functions and
+  // triggers carried through SQLite in their message.
   [[noreturn]] void fail(sqlite3_stmt* st) {
     std::string message = sqlite3_errmsg(db_);
     int extended = sqlite3_extended_errcode(db_);
     sqlite3_finalize(st);
-    if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
-      throw engine::Error(engine::code::KeyViolation, message);
-    }
-    throw engine::Error(SqlFailure, message);
+    throw engine::store::errorFromSqlite(extended, message);
   }
 
   engine::functions::FunctionEnvironment environment_;

@@ -1,0 +1,129 @@
+#include "engine/script/native_triggers.h"
+
+#include <memory>
+
+#include "engine/error.h"
+#include "engine/script/script_error.h"
+#include "engine/store/sqlite.h"
+#include "engine/text.h"
+
+namespace engine::script {
+
+namespace {
+
+constexpr const char* kFunctionName = "__run_trigger";
+// SQLite passes at most 127 arguments to a function: the name, the count of old values, and
+// both rows of an update.
+constexpr std::size_t kMaxColumns = 62;
+
+struct TriggerFunction {
+  Interpreter* interpreter;
+  TriggerLookup lookup;
+};
+
+engine::Value valueOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_NULL: return std::monostate{};
+    default: {
+      const unsigned char* text = sqlite3_value_text(v);
+      return std::string(text ? reinterpret_cast<const char*>(text) : "",
+                         static_cast<std::size_t>(sqlite3_value_bytes(v)));
+    }
+  }
+}
+
+void fail(sqlite3_context* ctx, const engine::Error& e) {
+  std::string message = engine::store::markedMessage(e.code(), e.what());
+  sqlite3_result_error(ctx, message.c_str(), static_cast<int>(message.size()));
+  sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_TRIGGER);
+}
+
+// __run_trigger(name, number of old values, old values..., new values...)
+void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* f = static_cast<TriggerFunction*>(sqlite3_user_data(ctx));
+  try {
+    if (argc < 2) throw engine::Error(code::WrongArgumentCount, "__run_trigger: no trigger named");
+    std::string name(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    std::optional<StoredTrigger> trigger = f->lookup(name);
+    if (!trigger) {
+      throw engine::Error(code::UnknownProcedure, "trigger " + name + " is not in the dictionary",
+                          name);
+    }
+    if (!trigger->enabled) {
+      sqlite3_result_null(ctx);
+      return;
+    }
+    std::size_t oldCount = static_cast<std::size_t>(sqlite3_value_int64(argv[1]));
+    std::size_t newCount = static_cast<std::size_t>(argc) - 2 - oldCount;
+    const std::vector<std::string>& columns = trigger->columns;
+    if ((oldCount != 0 && oldCount != columns.size()) ||
+        (newCount != 0 && newCount != columns.size())) {
+      throw engine::Error(code::WrongArgumentCount,
+                          "trigger " + name + ": the table's columns changed since it was created",
+                          name);
+    }
+    RowFrame oldRow{columns, {}}, newRow{columns, {}};
+    for (std::size_t i = 0; i < oldCount; ++i) oldRow.values.push_back(valueOf(argv[2 + i]));
+    for (std::size_t i = 0; i < newCount; ++i) {
+      newRow.values.push_back(valueOf(argv[2 + oldCount + i]));
+    }
+    f->interpreter->runTrigger(trigger->def, oldCount ? &oldRow : nullptr,
+                               newCount ? &newRow : nullptr);
+    sqlite3_result_null(ctx);
+  } catch (const engine::Error& e) {
+    fail(ctx, e);
+  } catch (const std::exception& e) {
+    sqlite3_result_error(ctx, e.what(), -1);
+  }
+}
+
+std::string rowArguments(const char* row, const std::vector<std::string>& columns) {
+  std::string out;
+  for (const std::string& c : columns) out += ", " + std::string(row) + "." + engine::quoteName(c);
+  return out;
+}
+
+}  // namespace
+
+void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLookup lookup) {
+  auto* data = new TriggerFunction{&interpreter, std::move(lookup)};
+  // Not deterministic and not direct-only: it writes, and it is called from triggers.
+  int rc = sqlite3_create_function_v2(
+      db, kFunctionName, -1, SQLITE_UTF8, data, runTrigger, nullptr, nullptr,
+      [](void* p) { delete static_cast<TriggerFunction*>(p); });
+  if (rc != SQLITE_OK) engine::store::throwSqlite(db, rc, kFunctionName);
+}
+
+std::string nativeTriggerSql(const TriggerDef& def, const std::vector<std::string>& columns) {
+  if (def.timing == TriggerTiming::InsteadOf) {
+    throw engine::Error(code::NotAllowedHere,
+                        "trigger " + def.name + ": INSTEAD OF triggers exist only on views",
+                        def.name);
+  }
+  if (columns.size() > kMaxColumns) {
+    throw engine::Error(code::NotAllowedHere,
+                        "trigger " + def.name + ": table " + def.table + " has more than " +
+                            std::to_string(kMaxColumns) + " columns",
+                        def.name);
+  }
+  const char* timing = def.timing == TriggerTiming::Before ? "BEFORE" : "AFTER";
+  const char* event = def.event == TriggerEvent::Insert   ? "INSERT"
+                      : def.event == TriggerEvent::Update ? "UPDATE"
+                                                          : "DELETE";
+  std::string args = engine::quoteLiteral(def.name);
+  if (def.event == TriggerEvent::Insert) {
+    args += ", 0" + rowArguments("NEW", columns);
+  } else if (def.event == TriggerEvent::Update) {
+    args += ", " + std::to_string(columns.size()) + rowArguments("OLD", columns) +
+            rowArguments("NEW", columns);
+  } else {
+    args += ", " + std::to_string(columns.size()) + rowArguments("OLD", columns);
+  }
+  return "CREATE TRIGGER " + engine::quoteName(def.name) + " " + timing + " " + event + " ON " +
+         engine::quoteName(def.table) + " FOR EACH ROW BEGIN SELECT " + kFunctionName + "(" +
+         args + "); END";
+}
+
+}  // namespace engine::script
