@@ -496,6 +496,9 @@ TEST_F(BatchMoveTest, AFailureWhileWritingALogTableEndsTheMove) {
   blocker.TableType = ttAdsNTX;
   blocker.AdsTableOptions.AdsCharType = OEM;
   blocker.FieldDefs.Add("KCIS", engine::FieldType::Char, 2);
+  blocker.FieldDefs.Add("KNAZ", engine::FieldType::Char, 30);
+  blocker.FieldDefs.Add("MJ", engine::FieldType::Char, 5);
+  blocker.FieldDefs.Add("KATCIS", engine::FieldType::Char, 2);
   blocker.CreateTable();
   blocker.Open();
   TAdsTable source, destination(&connection);
@@ -509,7 +512,7 @@ TEST_F(BatchMoveTest, AFailureWhileWritingALogTableEndsTheMove) {
   EXPECT_TRUE(startsWith(failure, "7200: ")) << failure;
   EXPECT_EQ(1, move.MovedCount());  // the record before the violation stays
   EXPECT_EQ(0, move.KeyViolCount());
-  EXPECT_EQ("00101 00102 ", column(destination, "kCis"));
+  EXPECT_EQ("00102 00101 ", column(destination, "kCis"));  // the card it had, then the first
   blocker.Close();
   // The move closed its log table: nothing holds the file any more.
   blocker.DeleteTable();
