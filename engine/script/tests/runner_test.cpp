@@ -210,6 +210,38 @@ TEST(Runner, IfOnParametersWithElseIf) {
   }
 }
 
+// The default rows of a new year: each group is inserted only while its tables are empty.
+TEST(Runner, GuardedInsertsRunOnlyOnEmptyTables) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE cis_kat (KatCis TEXT, KatNaz TEXT)", {}, nullptr);
+  host.execute("CREATE TABLE cis_kav (KatCis TEXT, CpvCis TEXT)", {}, nullptr);
+  host.execute("CREATE TABLE cis_rok (Rok TEXT, Roz TEXT)", {}, nullptr);
+  const char* script =
+      "IF (SELECT COUNT(*) FROM cis_kat) <= 0 AND (SELECT COUNT(*) FROM cis_kav) <= 0 THEN\n"
+      "  INSERT INTO cis_kat VALUES ('01', 'Vajcia');\n"
+      "  INSERT INTO cis_kav VALUES ('01', '03142500-3');\n"
+      "END IF;\n"
+      "IF (SELECT COUNT(*) FROM cis_rok WHERE Rok = :nRok) <= 0 THEN\n"
+      "  INSERT INTO cis_rok VALUES (:nRok, :Roz);\n"
+      "END IF;\n";
+  for (int i = 0; i < 2; ++i) {
+    Interpreter run(host);
+    run.setParameter("nRok", std::string("2019"));
+    run.setParameter("Roz", std::string("0"));
+    run.runText(script, nullptr);
+  }
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM cis_kat"), engine::Value(std::int64_t{1}));
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM cis_kav"), engine::Value(std::int64_t{1}));
+  EXPECT_EQ(host.scalar("SELECT Rok || '/' || Roz FROM cis_rok"), engine::Value(std::string("2019/0")));
+  // One of the pair already filled: neither receives defaults.
+  host.execute("DELETE FROM cis_kav", {}, nullptr);
+  Interpreter run(host);
+  run.setParameter("nRok", std::string("2019"));
+  run.setParameter("Roz", std::string("0"));
+  run.runText(script, nullptr);
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM cis_kav"), engine::Value(std::int64_t{0}));
+}
+
 TEST(Runner, TopLimitsTheRowsOfAQuery) {
   SqliteTestHost host;
   host.execute("CREATE TABLE cis_obd (Obd TEXT)", {}, nullptr);
