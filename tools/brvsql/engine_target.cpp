@@ -111,18 +111,38 @@ std::vector<std::pair<std::string, std::string>> EngineTarget::objects() {
   return all;
 }
 
+namespace {
+
+std::string createTableText(const engine::TableDef& t, const char* suffix) {
+  std::string out = "CREATE TABLE " + t.name + " (\n";
+  std::string buffer;
+  for (std::size_t i = 0; i < t.fields.size(); ++i) {
+    const engine::FieldDef& f = t.fields[i];
+    out += "  " + f.name + " " + typeText(f, buffer) + (f.canBeNull ? "" : " NOT NULL") +
+           (i + 1 < t.fields.size() ? ",\n" : "\n");
+  }
+  return out + ")" + suffix + ";\n";
+}
+
+}  // namespace
+
 std::string EngineTarget::schema(const std::string& name) {
+  if (!connection_->dictionary()) {
+    // A free table: its fields as the dBASE file declares them.
+    engine::FreeTableSpec spec;
+    spec.directory = connection_->directory();
+    spec.fileName = name;
+    std::unique_ptr<engine::Cursor> table = engine::openFreeTable(spec);
+    engine::TableDef t;
+    t.name = name;
+    t.fields = table->fields();
+    table->close();
+    return createTableText(t, "");
+  }
   engine::store::Dictionary& d = dictionary(".schema");
   if (d.hasTable(name)) {
     engine::TableDef t = d.tableDef(name);
-    std::string out = "CREATE TABLE " + t.name + " (\n";
-    std::string buffer;
-    for (std::size_t i = 0; i < t.fields.size(); ++i) {
-      const engine::FieldDef& f = t.fields[i];
-      out += "  " + f.name + " " + typeText(f, buffer) + (f.canBeNull ? "" : " NOT NULL") +
-             (i + 1 < t.fields.size() ? ",\n" : "\n");
-    }
-    out += ") IN DATABASE;\n";
+    std::string out = createTableText(t, " IN DATABASE");
     for (const engine::IndexDef& ix : t.indexes) {
       out += "EXECUTE PROCEDURE sp_CreateIndex90( '" + t.name + "', '" + t.name + ".adi', '[" +
              ix.tag + "]', '" + ix.expression + "', '', " + std::to_string(ix.options) +
