@@ -1,5 +1,7 @@
 #include "engine/functions/library.h"
 
+#include <unordered_map>
+
 #include "engine/functions/builtins.h"
 #include "engine/text.h"
 
@@ -19,12 +21,17 @@ const std::vector<FunctionInfo>& scalarFunctions() {
 }
 
 const FunctionInfo* findScalarFunction(std::string_view name) {
-  for (const FunctionInfo& f : scalarFunctions()) {
-    if (equalsIgnoreCase(f.name, name) || (!f.sqliteName.empty() && equalsIgnoreCase(f.sqliteName, name))) {
-      return &f;
+  // The runtime looks functions up on every call of an expression: a hash lookup, not a scan.
+  static const std::unordered_map<std::string, const FunctionInfo*> byName = [] {
+    std::unordered_map<std::string, const FunctionInfo*> m;
+    for (const FunctionInfo& f : scalarFunctions()) {
+      m.emplace(toLowerAscii(f.name), &f);
+      if (!f.sqliteName.empty()) m.emplace(toLowerAscii(f.sqliteName), &f);
     }
-  }
-  return nullptr;
+    return m;
+  }();
+  const auto it = byName.find(toLowerAscii(name));
+  return it == byName.end() ? nullptr : it->second;
 }
 
 ScalarValue call(std::string_view name, Arguments args, const FunctionEnvironment& env) {

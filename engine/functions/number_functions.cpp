@@ -17,20 +17,21 @@ int placesArg(Arguments a, std::size_t i) {
   return static_cast<int>(std::clamp<std::int64_t>(integerOf(a[i]), -80, 80));
 }
 
-// Decimal results that came from an integer go back as integers when they fit.
-ScalarValue wholeOrDecimal(const Decimal& d, bool fromInteger) {
-  if (fromInteger) {
-    if (auto i = d.toInt64()) return ScalarValue(*i);
+// A result keeps the kind of its argument: an integer stays an integer while it fits, a
+// double a double (so that a REAL column in SQLite gets a REAL back), others are decimals.
+ScalarValue sameKindAs(const ScalarValue& argument, const Decimal& result) {
+  if (std::holds_alternative<std::int64_t>(argument)) {
+    if (auto i = result.toInt64()) return ScalarValue(*i);
   }
-  return ScalarValue(d);
+  if (std::holds_alternative<double>(argument)) return ScalarValue(result.toDouble());
+  return ScalarValue(result);
 }
 
 template <Decimal (Decimal::*Mode)(int) const>
 ScalarValue roundWith(Arguments a, const FunctionEnvironment&) {
   const int places = placesArg(a, 1);
-  const bool fromInteger = std::holds_alternative<std::int64_t>(a[0]);
-  if (fromInteger && places >= 0) return a[0];
-  return wholeOrDecimal((decimalOf(a[0]).*Mode)(places), fromInteger);
+  if (std::holds_alternative<std::int64_t>(a[0]) && places >= 0) return a[0];
+  return sameKindAs(a[0], (decimalOf(a[0]).*Mode)(places));
 }
 
 template <Decimal (Decimal::*Mode)(int) const>
@@ -49,7 +50,8 @@ ScalarValue mod(Arguments a, const FunctionEnvironment&) {
     if (*y == -1) return ScalarValue(std::int64_t{0});  // INT64_MIN % -1 would trap
     return ScalarValue(*x % *y);
   }
-  return ScalarValue(decimalOf(a[0]) % decimalOf(a[1]));
+  const Decimal r = decimalOf(a[0]) % decimalOf(a[1]);
+  return sameKindAs(std::holds_alternative<double>(a[1]) ? a[1] : a[0], r);
 }
 
 std::optional<std::int64_t> exactIntegerPower(std::int64_t base, std::int64_t exponent) {

@@ -10,8 +10,9 @@ class NumberFunctionsTest : public SqlFunctionsTest {};
 TEST_F(NumberFunctionsTest, RoundingIsExactAndHalvesGoAwayFromZero) {
   const std::pair<const char*, engine::Value> cases[] = {
       {"ROUND(2.675, 2)", 2.68},  // SQLite's own gives 2.67 or 2.68 by the double's luck
-      {"ROUND(-2.5)", integer(-3)},
-      {"ROUND(2.5, 0)", integer(3)},
+      {"ROUND(-2.5)", -3.0},  // a double stays a double
+      {"ROUND(2.5, 0)", 3.0},
+      {"ROUND('2.5', 0)", integer(3)},
       {"ROUND(0.07, 2)", 0.07},
       {"ROUND(1234, -2)", integer(1200)},
       {"ROUND(1250, -2)", integer(1300)},
@@ -27,6 +28,7 @@ TEST_F(NumberFunctionsTest, RoundingIsExactAndHalvesGoAwayFromZero) {
       {"MOD(7, 3)", integer(1)},
       {"MOD(-7, 3)", integer(-1)},
       {"MOD(7.5, 2)", 1.5},
+      {"MOD(7, 2.0)", 1.0},
       {"POWER(10, 2)", integer(100)},
       {"POWER(2.5, 2)", 6.25},
       {"POWER(4, 0.5)", 2.0},
