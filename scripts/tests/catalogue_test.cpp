@@ -1,6 +1,6 @@
-// The recipe catalogue spliced into qComUpdate2 follows the form a loader relies on: one INSERT
-// of literals per statement, fixed column lists, grouped by recipe (its row, its energy rows in
-// the order of the age groups whose portion is not "-", its ingredient lines numbered from 1).
+// The recipe catalogue spliced into qComUpdate2 follows the form a loader relies on: INSERTs of
+// literal rows with fixed column lists, grouped by recipe (its row, its energy rows in the order
+// of the age groups whose portion is not "-", its ingredient lines numbered from 1).
 // Configured with another catalogue file (BRV_RECIPE_CATALOGUE), the same test checks a full
 // edition before it ships.
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@ const std::map<std::string, std::string> kColumns = {
     {"bvcom_ret", "rCis, rDas, Por, Dop, Alt, Pot, Hra, Hrb, Hrc, Hrd, Cia, Cib, Cic, Cid, Wap"},
 };
 
-// Reads the statements of a catalogue file; throws std::runtime_error naming the line of the
-// first statement that is not an INSERT of literals.
+// Reads the rows of a catalogue file, one Insert per row in parentheses; throws
+// std::runtime_error naming the line of the first statement that is not an INSERT of literals.
 std::vector<Insert> readCatalogue(const std::string& text) {
   std::vector<Insert> out;
   std::size_t i = 0;
@@ -50,6 +50,34 @@ std::vector<Insert> readCatalogue(const std::string& text) {
     if (text.compare(i, word.size(), word) != 0) fail("expected '" + word + "'");
     i += word.size();
   };
+  auto literal = [&]() -> std::optional<std::string> {
+    skipBlanks();
+    if (i < text.size() && text[i] == '\'') {
+      std::string value;
+      for (++i;; ++i) {
+        if (i >= text.size()) fail("text literal not closed");
+        if (text[i] == '\n') ++line;
+        if (text[i] != '\'') {
+          value += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '\'') {
+          value += '\'';
+          ++i;
+        } else {
+          ++i;
+          return value;
+        }
+      }
+    }
+    if (text.compare(i, 4, "NULL") == 0) {
+      i += 4;
+      return std::nullopt;
+    }
+    std::size_t end = text.find_first_not_of("-0123456789.", i);
+    if (end == i || end == std::string::npos) fail("expected a literal");
+    std::string number = text.substr(i, end - i);
+    i = end;
+    return number;
+  };
   while (true) {
     skipBlanks();
     if (i >= text.size()) break;
@@ -58,54 +86,31 @@ std::vector<Insert> readCatalogue(const std::string& text) {
       if (i == std::string::npos) break;
       continue;
     }
-    Insert ins;
-    ins.line = line;
     expect("INSERT INTO ");
     std::size_t open = text.find(" ( ", i);
     if (open == std::string::npos) fail("no column list");
-    ins.table = text.substr(i, open - i);
+    const std::string table = text.substr(i, open - i);
     i = open + 3;
-    std::size_t close = text.find(" ) VALUES ( ", i);
+    std::size_t close = text.find(" ) VALUES", i);
     if (close == std::string::npos) fail("no VALUES");
-    ins.columns = text.substr(i, close - i);
-    i = close + 12;
+    const std::string columns = text.substr(i, close - i);
+    i = close + 9;
     while (true) {
-      skipBlanks();
-      if (i < text.size() && text[i] == '\'') {
-        std::string value;
-        for (++i;; ++i) {
-          if (i >= text.size()) fail("text literal not closed");
-          if (text[i] == '\n') ++line;
-          if (text[i] == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') {
-              value += '\'';
-              ++i;
-              continue;
-            }
-            ++i;
-            break;
-          }
-          value += text[i];
-        }
-        ins.values.emplace_back(value);
-      } else if (text.compare(i, 4, "NULL") == 0) {
-        ins.values.emplace_back(std::nullopt);
-        i += 4;
-      } else {
-        std::size_t end = text.find_first_not_of("-0123456789.", i);
-        if (end == i || end == std::string::npos) fail("expected a literal");
-        ins.values.emplace_back(text.substr(i, end - i));
-        i = end;
-      }
-      skipBlanks();
-      if (text.compare(i, 1, ",") == 0) {
+      expect("(");
+      Insert row{table, columns, {}, line};
+      while (true) {
+        row.values.push_back(literal());
+        skipBlanks();
+        if (text.compare(i, 1, ",") != 0) break;
         ++i;
-        continue;
       }
-      expect(");");
-      break;
+      expect(")");
+      out.push_back(std::move(row));
+      skipBlanks();
+      if (text.compare(i, 1, ",") != 0) break;
+      ++i;
     }
-    out.push_back(std::move(ins));
+    expect(";");
   }
   return out;
 }
@@ -179,14 +184,18 @@ TEST(Catalogue, EveryStatementIsAnInsertOfLiterals) {
   EXPECT_NO_THROW(readCatalogue(readFile(BRV_RECIPE_CATALOGUE)));
   for (const char* bad : {"INSERT INTO bvcom_rec ( rCis ) VALUES ( 'a' || 'b' );",
                           "INSERT INTO bvcom_rec ( rCis ) VALUES ( 'open );",
+                          "INSERT INTO bvcom_rec ( rCis ) VALUES ( 'a' ) ( 'b' );",
                           "DELETE FROM bvcom_rec;"}) {
     EXPECT_THROW(readCatalogue(bad), std::runtime_error) << bad;
   }
-  const auto read = readCatalogue("// note\nINSERT INTO bvcom_rec ( rCis ) VALUES ( 'it''s\nok', NULL, -1.5 );");
-  ASSERT_EQ(read.size(), 1u);
+  const auto read = readCatalogue(
+      "// note\nINSERT INTO bvcom_rec ( rCis ) VALUES\n  ( 'it''s\nok', NULL, -1.5 ),\n  ( 'b' );");
+  ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].values[0], "it's\nok");
   EXPECT_EQ(read[0].values[1], std::nullopt);
   EXPECT_EQ(read[0].values[2], "-1.5");
+  EXPECT_EQ(read[1].values[0], "b");
+  EXPECT_EQ(read[1].line, 5);
 }
 
 TEST(Catalogue, RecipesAreGroupedWithTheirEnergyRowsAndLines) {
