@@ -25,6 +25,7 @@ enum class ExprKind {
   Null,
   Boolean,   // text: "1" or "0"
   Variable,  // text: the binding name ("@x", ":x" or a bare "x")
+  RowColumn, // text: "__new", "__old" or "__input"; rowColumn: the column
   Unary,     // text: "-", "+", "NOT"; args[0]
   Binary,    // text: "+", "-", "*", "/", "%", "||", "=", "<>", "<", "<=", ">", ">=", "AND",
              //       "OR", "LIKE", "NOT LIKE"; args[0], args[1]
@@ -41,6 +42,7 @@ enum class ExprKind {
 struct Expr {
   ExprKind kind = ExprKind::Null;
   std::string text;
+  std::string rowColumn;
   std::vector<ExprPtr> args;
   bool negated = false;
   bool hasSubject = false;

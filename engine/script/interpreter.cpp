@@ -402,6 +402,19 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
       }
       return variable(frame, e.text, e.line, e.column);
     }
+    case ExprKind::RowColumn: {
+      auto table = frame.tables.find(e.text);
+      if (table == frame.tables.end()) {
+        throw scriptError(code::UnknownVariable, e.line, e.column,
+                          e.text + " exists only inside a routine that has it");
+      }
+      const RowFrame& row = table->second;
+      for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        if (engine::equalsIgnoreCase(row.columns[i], e.rowColumn)) return fromEngineValue(row.values[i]);
+      }
+      throw scriptError(code::UnknownVariable, e.line, e.column,
+                        e.text + " has no column " + e.rowColumn);
+    }
     case ExprKind::Unary: {
       RtValue v = evaluate(*e.args[0], frame);
       if (e.text == "NOT") {

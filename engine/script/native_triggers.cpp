@@ -1,7 +1,5 @@
 #include "engine/script/native_triggers.h"
 
-#include <memory>
-
 #include "engine/error.h"
 #include "engine/script/script_error.h"
 #include "engine/store/sqlite.h"
@@ -46,7 +44,7 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     if (argc < 2) throw engine::Error(code::WrongArgumentCount, "__run_trigger: no trigger named");
     std::string name(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-    std::optional<StoredTrigger> trigger = f->lookup(name);
+    std::shared_ptr<const StoredTrigger> trigger = f->lookup(name);
     if (!trigger) {
       throw engine::Error(code::UnknownProcedure, "trigger " + name + " is not in the dictionary",
                           name);

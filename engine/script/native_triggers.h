@@ -12,7 +12,7 @@
 #include <sqlite3.h>
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +28,10 @@ struct StoredTrigger {
   bool enabled = true;
 };
 
-using TriggerLookup = std::function<std::optional<StoredTrigger>(const std::string& name)>;
+// The trigger of that name, or null when the dictionary has none. Called for every row that
+// fires a trigger: keep the answer cached.
+using TriggerLookup =
+    std::function<std::shared_ptr<const StoredTrigger>(const std::string& name)>;
 
 // Registers `__run_trigger` on `db`. `interpreter` and `lookup` must outlive the connection.
 void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLookup lookup);

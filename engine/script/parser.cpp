@@ -870,6 +870,20 @@ class Parser {
     }
     if ((t.is("CAST") || t.is("CONVERT")) && ahead(1).isSymbol("(")) return castExpression();
     if (ahead(1).isSymbol("(")) return callExpression();
+    if ((t.is("__new") || t.is("__old") || t.is("__input")) && ahead(1).isSymbol(".")) {
+      // A column of the routine's one-row table, read without a query.
+      take();
+      take();
+      const Token& column = current();
+      if (column.kind != TokenKind::Word && column.kind != TokenKind::QuotedName &&
+          column.kind != TokenKind::BracketedName) {
+        expected("a column name", "after " + t.text + ".");
+      }
+      take();
+      ExprPtr e = make(ExprKind::RowColumn, t, toLowerAscii(t.text));
+      e->rowColumn = column.text;
+      return e;
+    }
     if (ahead(1).isSymbol(".")) {
       fail("qualified name '" + t.text + "." + ahead(2).text +
            "' outside a query; read it with a SELECT");

@@ -35,10 +35,10 @@ END;
                 nullptr);
     registerTriggerFunction(host.db(), run, [this](const std::string& name) {
       auto it = stored.find(name);
-      return it == stored.end() ? std::nullopt : std::optional<StoredTrigger>(it->second);
+      return it == stored.end() ? nullptr : std::make_shared<const StoredTrigger>(it->second);
     });
     add("moves_After_Insert", TriggerEvent::Insert,
-        "BEGIN EXECUTE PROCEDURE sp_Book((SELECT kCis FROM __new), (SELECT Poc FROM __new)); END");
+        "BEGIN EXECUTE PROCEDURE sp_Book(__new.kCis, (SELECT Poc FROM __new)); END");
     add("moves_After_Update", TriggerEvent::Update,
         "BEGIN\n"
         "  DECLARE @k Char(5); DECLARE @p Numeric(9,3);\n"
