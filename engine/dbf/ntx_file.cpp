@@ -1,7 +1,6 @@
 #include "engine/dbf/ntx_file.h"
 
 #include <cstring>
-#include <set>
 
 namespace engine::dbf {
 namespace {
@@ -97,6 +96,9 @@ void NtxFile::readHeader() {
 
 const NtxFile::Page& NtxFile::page(std::uint32_t offset) {
   if (auto it = pages_.find(offset); it != pages_.end()) return it->second;
+  // A bounded cache keeps memory independent of the index's size; callers hold a page only
+  // until their next call.
+  if (pages_.size() >= kCachedPages) pages_.clear();
   if (offset < static_cast<std::uint32_t>(kPage) || offset % kPage != 0 ||
       std::uint64_t{offset} + kPage > file_.size())
     throw NtxDamage("page offset " + std::to_string(offset) + " lies outside the file of " +
@@ -134,13 +136,14 @@ const NtxFile::Page& NtxFile::page(std::uint32_t offset) {
 }
 
 void NtxFile::walk(const std::function<void(std::string_view, std::uint32_t)>& visit) {
-  std::set<std::uint32_t> seen;
+  std::vector<bool> seen(file_.size() / kPage + 1, false);  // by page number
   int leafDepth = -1;
-  // Explicit recursion depth is bounded by the page count (pages are never revisited).
+  // Recursion depth is the tree's depth: no page is entered twice.
   std::function<void(std::uint32_t, int)> walkPage = [&](std::uint32_t offset, int depth) {
-    if (!seen.insert(offset).second)
+    const Page p = page(offset);  // a copy: walking the children may evict it from the cache
+    if (seen[offset / kPage])
       throw NtxDamage("page at " + std::to_string(offset) + " is reached twice");
-    const Page& p = page(offset);
+    seen[offset / kPage] = true;
     const bool leaf = p.child[0] == 0;
     if (leaf) {
       if (leafDepth >= 0 && leafDepth != depth)

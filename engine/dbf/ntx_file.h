@@ -118,6 +118,8 @@ class NtxFile {
   const Page& page(std::uint32_t offset);
   void readHeader();
 
+  static constexpr std::size_t kCachedPages = 256;
+
   RandomFile file_;
   NtxHeader header_;
   std::map<std::uint32_t, Page> pages_;

@@ -292,3 +292,52 @@ TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtxBuild, DeepTreesWalkSeekAndCheckWithABoundedPageCache) {
+  // 30,000 keys of 8 bytes: three levels and more pages than the page cache holds.
+  platform::testing::TempDir dir;
+  const auto path = dir.path() / "big.dbf";
+  DosTable::create(path, {{"KOD", 'C', 8, 0, 0}}, CodePage::Cp852);
+  DosTable table(path, true, CodePage::Cp852);
+  std::vector<std::vector<engine::Value>> rows;
+  constexpr int kRows = 30000;
+  for (int i = 0; i < kRows; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%08d", (i * 7919) % kRows);
+    rows.push_back({std::string(key)});
+  }
+  table.appendMany(rows);
+  KeyExpression expr("KOD", table.fields(), CodePage::Cp852);
+  writeIndex(dir.path() / "big.ntx", table, expr, KeyCollation::Binary);
+  NtxFile index(dir.path() / "big.ntx");
+  EXPECT_GT(std::filesystem::file_size(dir.path() / "big.ntx"), 400u * 1024);
+  EXPECT_FALSE(checkIndex(index, expr, table).problem.has_value());
+
+  NtxFile::Cursor c(index);
+  int count = 0;
+  std::string previous;
+  for (c.first(); c.valid(); c.next(), ++count) {
+    EXPECT_LT(previous, std::string(c.key()));
+    previous = c.key();
+  }
+  EXPECT_EQ(count, kRows);
+  count = 0;
+  for (c.last(); c.valid(); c.prior()) ++count;
+  EXPECT_EQ(count, kRows);
+  const auto binary = [](std::string_view stored, std::string_view search) {
+    return stored.substr(0, search.size()).compare(search);
+  };
+  for (int k : {0, 1, 12345, kRows - 1}) {
+    char key[16];
+    std::snprintf(key, sizeof key, "%08d", k);
+    ASSERT_TRUE(c.seek(key, binary));
+    EXPECT_EQ(std::string(c.key()), key);
+    std::string raw;
+    table.read(c.recno(), raw);
+    EXPECT_EQ(raw.substr(1), key);
+  }
+}
+
+}  // namespace
