@@ -197,11 +197,22 @@ TEST(Procedural, TriggerBodyReadsNewAndOldRows) {
       "BEGIN\n"
       "  INSERT INTO moves SELECT kCis, -Poc FROM __old;\n"
       "  INSERT INTO moves SELECT n.kCis, n.Poc FROM __new n;\n"
+      "  IF __new.Poc > __old.POC THEN INSERT INTO moves VALUES ('up', 0); END IF;\n"
       "END";
   RowFrame oldRow{{"kCis", "Poc"}, {std::string("K1"), 2.5}};
   RowFrame newRow{{"kCis", "Poc"}, {std::string("K1"), 4.0}};
   run.runTrigger(trigger, &oldRow, &newRow);
   EXPECT_EQ(host.scalar("SELECT SUM(delta) FROM moves"), engine::Value(1.5));
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM moves WHERE kCis = 'up'"), engine::Value(std::int64_t{1}));
+  TriggerDef wrongColumn = trigger;
+  wrongColumn.name = "t_wrong";
+  wrongColumn.body = "BEGIN IF __new.Nope = 1 THEN RETURN; END IF; END";
+  try {
+    run.runTrigger(wrongColumn, &oldRow, &newRow);
+    FAIL();
+  } catch (const engine::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("__new has no column Nope"), std::string::npos) << e.what();
+  }
   // A trigger of another event has no __old.
   EXPECT_THROW(run.runTrigger(trigger, nullptr, &newRow), engine::Error);
 }
