@@ -101,9 +101,10 @@ ScalarValue rtrim(Arguments a, const FunctionEnvironment&) {
 // Full Unicode case mapping: "č" becomes "Č", which SQLite's own UPPER leaves alone.
 std::string mapCase(const std::string& s, bool upper) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status),
-                                                            &ucasemap_close);
-  if (U_FAILURE(status)) throw Error(code::InvalidArgument, "case mapping is not available");
+  // Opening a case map looks up locale data: once per thread, not once per call.
+  thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(
+      ucasemap_open("", 0, &status), &ucasemap_close);
+  if (!map) throw Error(code::InvalidArgument, "case mapping is not available");
   auto mapper = upper ? &ucasemap_utf8ToUpper : &ucasemap_utf8ToLower;
   std::string out(s.size() + 8, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
