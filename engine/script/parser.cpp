@@ -497,7 +497,10 @@ class Parser {
         d.noTransaction = true;
       } else if (acceptWord("PRIORITY")) {
         const Token& n = current();
-        if (n.kind != TokenKind::Number) expected("a number", "after PRIORITY");
+        if (n.kind != TokenKind::Number || n.text.size() > 6 ||
+            n.text.find_first_not_of("0123456789") != std::string::npos) {
+          expected("a whole number", "after PRIORITY");
+        }
         d.priority = std::stoi(take().text);
       } else {
         break;

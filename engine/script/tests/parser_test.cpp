@@ -184,6 +184,8 @@ TEST(Parser, ErrorsNameLineColumnAndToken) {
       {"WHILE @i < 3\n  @i = @i + 1;\nEND;", "line 2, column 3: expected DO after the condition of WHILE, found '@i'"},
       {"CREATE VIEW v AS SELECT * FROM t WHERE a = :p;", "view v cannot use parameters or variables (:p)"},
       {"SELECT a # b FROM t;", "line 1, column 10: unexpected character '#'"},
+      {"CREATE TRIGGER t ON a AFTER INSERT BEGIN END PRIORITY 99999999999;",
+       "line 1, column 55: expected a whole number after PRIORITY"},
   };
   for (const Case& c : cases) {
     try {
