@@ -194,6 +194,9 @@ store::Dictionary& Connection::requireDictionary(const char* what) {
 void Connection::runScript(const std::string& text,
                            const std::vector<std::pair<std::string, Value>>& params,
                            script::RowSink* sink) {
+  // The client settings' date format may have changed since this connection was made.
+  std::string format = dateFormat();
+  if (environment_.dateFormat().pattern() != format) environment_.setDateFormat(format);
   interpreter_->clearParameters();
   for (const auto& [name, value] : params) interpreter_->setParameter(name, value);
   interpreter_->runText(text, sink);

@@ -82,11 +82,14 @@ double roundHalfAwayFromZero(double x, int scale) {
   if (!std::isfinite(x)) return x;
   if (scale < 0) scale = 0;
   // Fast path: a value already at its scale (the usual case for stored values) stays as it is.
-  double scaled = x * std::pow(10.0, scale);
-  if (std::fabs(scaled) < 1e15 && std::fabs(scaled - std::nearbyint(scaled)) < 1e-7) {
-    double whole = std::nearbyint(scaled);
-    double back = whole / std::pow(10.0, scale);
-    if (back == x) return x;
+  static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                  1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (scale <= 15) {
+    double scaled = x * powers[scale];
+    if (std::fabs(scaled) < 1e15) {
+      double whole = std::nearbyint(scaled);
+      if (std::fabs(scaled - whole) < 1e-7 && whole / powers[scale] == x) return x;
+    }
   }
   // The shortest text that reads back as x is the decimal number the caller meant.
   char buf[64];

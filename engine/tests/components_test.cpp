@@ -302,5 +302,26 @@ TEST_F(ComponentsTest, QueryParametersAndDatesInTheSettingsFormat) {
   EXPECT_EQ("201810", q.Fields(0).AsString());
 }
 
+TEST_F(ComponentsTest, FreeDosTableOpensByDirectoryAndFileName) {
+  auto copy = dir.path() / "EXPORT";
+  std::filesystem::create_directories(copy);
+  for (const char* f : {"k118codo.dbf", "k118codo.ntx"})
+    std::filesystem::copy_file(std::filesystem::path(BRV_FIXTURES_DIR) / "EXPORT" / f, copy / f);
+  TAdsTable t;
+  t.DatabaseName = copy.string() + "/";
+  t.TableName = "k118codo.dbf";
+  t.TableType = ttAdsNTX;
+  t.AdsTableOptions.AdsCharType = OEM;
+  t.Open();
+  EXPECT_EQ(copy.string(), t.DatabasePath());
+  ASSERT_GT(t.RecordCount(), 0);
+  EXPECT_EQ("Kuchyňa", t.FieldByName("OdoNaz").AsString());
+  // ADT tables exist only inside a dictionary.
+  TAdsTable adt;
+  adt.DatabaseName = copy.string();
+  adt.TableName = "cis_obd";
+  EXPECT_EQ(code::Unsupported, errorCode([&] { adt.Open(); }));
+}
+
 }  // namespace
 }  // namespace engine
