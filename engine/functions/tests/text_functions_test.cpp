@@ -40,6 +40,14 @@ TEST_F(TextFunctionsTest, ExamplesAndBoundaries) {
       {"CONCAT('a', 1, 2.5)", text("a12.5")},
       {"__insert('abcdef', 2, 3, 'XY')", text("aXYef")},
       {"__insert('abc', 4, 0, 'd')", text("abcd")},
+      // Empty texts.
+      {"__left('', 2)", text("")},
+      {"SUBSTRING('', 1, 2)", text("")},
+      {"UPPER('')", text("")},
+      {"POSITION('', 'abc')", integer(1)},
+      {"POSITION('a', '')", integer(0)},
+      {"REPEAT('', 5)", text("")},
+      {"CONCAT('', '')", text("")},
   };
   for (const auto& [expression, expected] : cases) EXPECT_EQ(eval(expression), expected) << expression;
 }
