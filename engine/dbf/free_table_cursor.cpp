@@ -49,11 +49,14 @@ void FreeTableCursor::load(std::uint32_t recno) {
 bool FreeTableCursor::stepNatural(bool forward, std::uint32_t from) {
   const std::uint32_t n = table_->table().recordCount();
   std::int64_t r = from;
+  std::string raw;
   for (;;) {
     r += forward ? 1 : -1;
     if (r < 1 || r > n) return false;
-    if (isLive(static_cast<std::uint32_t>(r))) {
-      load(static_cast<std::uint32_t>(r));
+    table_->table().read(static_cast<std::uint32_t>(r), raw);
+    if (!DosTable::isDeleted(raw)) {
+      recno_ = static_cast<std::uint32_t>(r);
+      raw_.swap(raw);
       return true;
     }
   }

@@ -1,5 +1,6 @@
 #include "engine/dbf/ntx_check.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine::dbf {
@@ -20,8 +21,17 @@ KeyOrderTracker::KeyOrderTracker(bool textKeys, platform::CodePage cp) : cp_(cp)
 
 void KeyOrderTracker::add(std::string_view key) {
   if (!first_) {
+    // Keys without letters (codes, dates, numbers) sort alike in every order.
+    const auto letterFree = [](std::string_view k) {
+      for (unsigned char c : k)
+        if (c >= 'A') return false;
+      return true;
+    };
+    const bool alike = letterFree(previous_) && letterFree(key);
+    const int binary = compareKeys(previous_, key, KeyCollation::Binary, cp_);
     for (int i = 0; i < 3; ++i)
-      if (possible_[i] && compareKeys(previous_, key, kPreference[i], cp_) > 0)
+      if (possible_[i] &&
+          (alike || i == 0 ? binary : compareKeys(previous_, key, kPreference[i], cp_)) > 0)
         possible_[i] = false;
   }
   first_ = false;
@@ -34,6 +44,41 @@ std::optional<KeyCollation> KeyOrderTracker::order() const {
   return std::nullopt;
 }
 
+namespace {
+
+// A 64-bit hash of one index entry. Summing them gives a fingerprint of a multiset of
+// entries that does not depend on the order they are visited in, so the tree (in key order)
+// and the table (in record order) can each be read in their own order.
+std::uint64_t entryHash(std::uint32_t recno, std::string_view key) {
+  std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
+  for (int i = 0; i < 4; ++i) h = (h ^ ((recno >> (8 * i)) & 0xFF)) * 1099511628211ULL;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ULL;
+  h ^= h >> 33;  // final mix, so that sums of similar entries spread
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// Finds the first entry whose key differs from its record's, to name it.
+std::optional<std::string> firstMismatch(NtxFile& index, const KeyExpression& expression,
+                                         DosTable& table) {
+  const NtxHeader& h = index.header();
+  const platform::CodePage cp = table.codePage();
+  std::optional<std::string> problem;
+  std::string raw;
+  index.walk([&](std::string_view key, std::uint32_t recno) {
+    if (problem) return;
+    table.read(recno, raw);
+    const std::string actual = expression.keyOf(raw, h.keySize, h.keyDecimals);
+    if (actual != key)
+      problem = "record " + std::to_string(recno) + " has the key " + shown(key, cp) +
+                " in the index but " + shown(actual, cp) + " in the table";
+  });
+  return problem;
+}
+
+}  // namespace
+
 IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTable& table) {
   IndexVerdict verdict;
   const NtxHeader& h = index.header();
@@ -44,10 +89,11 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
     return verdict;
   }
   const std::uint32_t count = table.recordCount();
-  std::vector<bool> seen(count + 1, false);
+  std::vector<bool> seen(std::size_t{count} + 1, false);
   std::uint32_t keyed = 0;
+  std::uint64_t treeSum = 0;
   KeyOrderTracker order(expression.type() == 'C', cp);
-  std::string raw;
+  // The tree in key order: structure, record numbers, order.
   try {
     index.walk([&](std::string_view key, std::uint32_t recno) {
       if (verdict.problem) return;
@@ -62,13 +108,7 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
       }
       seen[recno] = true;
       ++keyed;
-      table.read(recno, raw);
-      const std::string actual = expression.keyOf(raw, h.keySize, h.keyDecimals);
-      if (actual != key) {
-        verdict.problem = "record " + std::to_string(recno) + " has the key " + shown(key, cp) +
-                          " in the index but " + shown(actual, cp) + " in the table";
-        return;
-      }
+      treeSum += entryHash(recno, key);
       order.add(key);
     });
   } catch (const NtxDamage& e) {
@@ -83,6 +123,18 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
       if (!seen[r]) missing += (listed++ ? ", " : "") + std::to_string(r);
     verdict.problem = std::to_string(count - keyed) + " record(s) have no key (" + missing +
                       (count - keyed > 5 ? ", ..." : "") + ")";
+    return verdict;
+  }
+  // The table in record order (sequential reads): every record's current key.
+  std::uint64_t tableSum = 0;
+  std::string raw;
+  for (std::uint32_t r = 1; r <= count; ++r) {
+    table.read(r, raw);
+    tableSum += entryHash(r, expression.keyOf(raw, h.keySize, h.keyDecimals));
+  }
+  if (tableSum != treeSum) {
+    verdict.problem = firstMismatch(index, expression, table)
+                          .value_or("its keys differ from the records' keys");
     return verdict;
   }
   if (auto o = order.order())

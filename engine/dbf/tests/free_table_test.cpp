@@ -139,6 +139,22 @@ TEST(FreeTableStale, StaleAndDamagedIndexesFailWith5174UntilReindexed) {
   }
 }
 
+TEST(FreeTableStale, AnEditedKeyAloneIsFoundAndNamed) {
+  // The same number of records and keys: only the keys' content tells.
+  platform::testing::TempDir dir;
+  dbf_test::copyFixtures(kExport, dir.path(), {"k118kaev.dbf", "k118kaev.ntx"});
+  {
+    engine::dbf::DosTable t(dir.path() / "k118kaev.dbf", true, platform::CodePage::Cp852);
+    t.update(3, {"00209"}, {true});
+  }
+  std::string message;
+  EXPECT_EQ(errorCodeOf([&] { FreeTableCursor t(dir.path(), "k118kaev", {}); }, &message),
+            engine::code::IndexMustBeRebuilt);
+  EXPECT_NE(message.find("record 3 has the key \"00201\" in the index but \"00209\""),
+            std::string::npos)
+      << message;
+}
+
 TEST(FreeTableStale, ExclusiveOpenRefusesUseOfAStaleIndexUntilReindex) {
   platform::testing::TempDir dir;
   dbf_test::copyFixtureDir(dbf_test::fixtures() / "STALE/dbf_changed", dir.path());

@@ -1,0 +1,200 @@
+// Copies a DOS table of ROWS rows (default 1,000,000; receipt lines with an .ntx index) into a
+// dictionary table with two indexes, the way the import does (AdsCopyTableContents inside one
+// transaction), and loads the same decoded rows with a bare loader in the same run: one
+// prepared SQLite INSERT per row into the same columns, the two indexes built after the load,
+// all in one transaction. Prints both rates, their ratio (target: at most 1.5) and the peak
+// resident memory of each phase, which must not grow with ROWS.
+//
+//   bench_dbfcopy [ROWS] [WORK_DIR]
+//
+// Times are processor time of this process (the machine is shared).
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/components/ads_connection.h"
+#include "engine/components/ads_copy.h"
+#include "engine/components/ads_query.h"
+#include "engine/components/ads_table.h"
+#include "engine/dbf/dos_table.h"
+#include "engine/dbf/ntx_build.h"
+#include "engine/error.h"
+#include "engine/settings.h"
+
+namespace {
+
+using engine::Value;
+namespace dbf = engine::dbf;
+
+const char* kTableName = "k120prpo";
+
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// Peak resident memory in KiB since the last reset, from the process's own status file.
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+// Lets the next phase measure its own peak (Linux resets the high-water mark on "5").
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void writeSourceTable(const std::filesystem::path& dir, long rows) {
+  const auto path = dir / (std::string(kTableName) + ".dbf");
+  dbf::DosTable::create(path,
+                        {{"DCIS", 'C', 4, 0, 0}, {"DDAT", 'C', 8, 0, 0}, {"DPOR", 'N', 4, 0, 0},
+                         {"KCIS", 'C', 5, 0, 0}, {"CEN", 'N', 10, 5, 0}, {"POC", 'N', 9, 3, 0}},
+                        platform::CodePage::Cp852);
+  dbf::DosTable table(path, true, platform::CodePage::Cp852);
+  std::vector<std::vector<Value>> batch;
+  for (long i = 0; i < rows; ++i) {
+    char doc[8], card[8], date[12];
+    std::snprintf(doc, sizeof doc, "%04ld", i / 200 % 10000);
+    std::snprintf(card, sizeof card, "%05ld", 101 + i % 617);
+    std::snprintf(date, sizeof date, "2020%02ld%02ld", 1 + i % 12, 1 + i % 28);
+    batch.push_back({doc, date, std::int64_t{i % 200 + 1}, card,
+                     static_cast<double>(i % 99991) / 100.0, static_cast<double>(i % 9973) / 8});
+    if (batch.size() == 8192) {
+      table.appendMany(batch);
+      batch.clear();
+    }
+  }
+  table.appendMany(batch);
+  table.flush();
+  dbf::KeyExpression key("dCis+kCis+STR(Cen,10,5)", table.fields(), table.codePage());
+  dbf::writeIndex(dir / (std::string(kTableName) + ".ntx"), table, key,
+                  dbf::KeyCollation::Binary);
+}
+
+const char* kColumns =
+    "(dCis Char(4), dDat Char(8), dPor Integer, kCis Char(5), Cen Numeric(10, 5), "
+    "Poc Numeric(9, 3))";
+
+// The bare loader: decoded rows straight into SQLite.
+double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& file, long& rows) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE pri_poh (dCis TEXT, dDat TEXT, dPor INTEGER, kCis TEXT, Cen REAL, "
+               "Poc REAL)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO pri_poh VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
+  const double start = cpuSeconds();
+  dbf::DosTable table(dir / (std::string(kTableName) + ".dbf"), false, platform::CodePage::Cp852);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  std::string raw;
+  rows = 0;
+  for (std::uint32_t r = 1; r <= table.recordCount(); ++r) {
+    table.read(r, raw);
+    if (dbf::DosTable::isDeleted(raw)) continue;
+    for (int i = 0; i < 6; ++i) {
+      const Value v = table.value(raw, i, r);
+      if (auto s = std::get_if<std::string>(&v))
+        sqlite3_bind_text(insert, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+      else if (auto n = std::get_if<std::int64_t>(&v))
+        sqlite3_bind_int64(insert, i + 1, *n);
+      else if (auto d = std::get_if<double>(&v))
+        sqlite3_bind_double(insert, i + 1, *d);
+      else
+        sqlite3_bind_null(insert, i + 1);
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(insert);
+    ++rows;
+  }
+  sqlite3_exec(db, "CREATE INDEX pri_poh_doc ON pri_poh (dCis, dPor)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE INDEX pri_poh_card ON pri_poh (kCis, Cen)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  const double seconds = cpuSeconds() - start;
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  return seconds;
+}
+
+// The import's way: the DOS table opened as a free table (its index checked), copied in one
+// engine call inside one transaction into a dictionary table with two indexes.
+double engineCopy(const std::filesystem::path& dir, long& rows) {
+  const auto dict = dir / "bench.add";
+  TAdsQuery create;
+  create.DatabaseName = dir.string();
+  create.SQL.Add("CREATE DATABASE \"" + dict.string() + "\" PASSWORD 'bench' ENCRYPT False;");
+  create.ExecSQL();
+  TAdsConnection c;
+  c.ConnectPath = dict.string();
+  c.Password = "bench";
+  c.Connect();
+  c.Execute(std::string("CREATE TABLE pri_poh ") + kColumns +
+            " IN DATABASE;\n"
+            "EXECUTE PROCEDURE sp_CreateIndex90('pri_poh', 'pri_poh.adi', '[DOC]', 'dCis;dPor', "
+            "'', 2, 512, '');\n"
+            "EXECUTE PROCEDURE sp_CreateIndex90('pri_poh', 'pri_poh.adi', '[CARD]', 'kCis;Cen', "
+            "'', 2, 512, '');\n");
+  const double start = cpuSeconds();
+  TAdsTable source;
+  source.DatabaseName = dir.string();
+  source.TableName = std::string(kTableName) + ".dbf";
+  source.TableType = ttAdsNTX;
+  source.AdsTableOptions.AdsCharType = OEM;
+  source.Open();
+  TAdsTable destination(&c);
+  destination.TableName = "pri_poh";
+  destination.Open();
+  c.BeginTransaction();
+  if (AdsCopyTableContents(source.Handle(), destination.Handle(), ADS_COPY_ALL_RECORDS) != 0) {
+    std::string message;
+    AdsGetLastError(nullptr, &message);
+    c.Rollback();
+    throw std::runtime_error("copy failed: " + message);
+  }
+  c.Commit();
+  const double seconds = cpuSeconds() - start;
+  rows = destination.RecordCount();
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const std::filesystem::path work =
+      argc > 2 ? std::filesystem::path(argv[2])
+               : std::filesystem::temp_directory_path() / "brv-bench-dbfcopy";
+  std::filesystem::remove_all(work);
+  std::filesystem::create_directories(work);
+  engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+  try {
+    writeSourceTable(work, rows);
+    resetPeak();
+    long bareRows = 0, copiedRows = 0;
+    const double bare = bareLoad(work, work / "bare.sqlite", bareRows);
+    const long barePeak = peakKiB();
+    resetPeak();
+    const double copy = engineCopy(work, copiedRows);
+    const long copyPeak = peakKiB();
+    std::printf("rows                          %ld (source records %ld)\n", copiedRows, rows);
+    std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak %ld KiB\n", bare,
+                bareRows / bare, barePeak);
+    std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak %ld KiB\n", copy,
+                copiedRows / copy, copyPeak);
+    std::printf("ratio (engine / bare)         %.2f  (target: at most 1.50)\n", copy / bare);
+    if (copiedRows != bareRows) {
+      std::fprintf(stderr, "the copy stored %ld rows, the loader %ld\n", copiedRows, bareRows);
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_dbfcopy: %s\n", e.what());
+    return 1;
+  }
+  std::filesystem::remove_all(work);
+  return 0;
+}
