@@ -47,32 +47,27 @@ const char* typeText(const engine::FieldDef& f, std::string& buffer) {
 
 }  // namespace
 
-EngineTarget::EngineTarget(std::unique_ptr<engine::Connection> connection)
-    : connection_(std::move(connection)) {}
+EngineTarget::EngineTarget(const std::filesystem::path& target, const std::string& user,
+                           const std::string& password) {
+  connection_.ConnectPath = target.string();
+  connection_.Username = user;
+  connection_.Password = password;
+  connection_.Connect();
+}
 
 EngineTarget::~EngineTarget() = default;
-
-std::unique_ptr<EngineTarget> EngineTarget::connect(const std::filesystem::path& target,
-                                                    const std::string& user,
-                                                    const std::string& password) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(target, ec)) {
-    return std::make_unique<EngineTarget>(engine::Connection::toDirectory(target));
-  }
-  return std::make_unique<EngineTarget>(engine::Connection::toDictionary(target, user, password));
-}
 
 void EngineTarget::run(const std::string& statement,
                        const std::vector<std::pair<std::string, engine::Value>>& params,
                        engine::script::RowSink& sink) {
-  connection_->runScript(statement, params, &sink);
+  connection().runScript(statement, params, &sink);
 }
 
-bool EngineTarget::inTransaction() { return connection_->inTransaction(); }
-void EngineTarget::rollback() { connection_->rollback(); }
+bool EngineTarget::inTransaction() { return connection().inTransaction(); }
+void EngineTarget::rollback() { connection().rollback(); }
 
 engine::store::Dictionary& EngineTarget::dictionary(const char* command) {
-  engine::store::Dictionary* d = connection_->dictionary();
+  engine::store::Dictionary* d = connection().dictionary();
   if (!d) {
     throw engine::Error(engine::script::code::NotAllowedHere,
                         std::string(command) + " needs a dictionary, not a directory");
@@ -81,9 +76,9 @@ engine::store::Dictionary& EngineTarget::dictionary(const char* command) {
 }
 
 std::vector<std::string> EngineTarget::tables() {
-  if (engine::store::Dictionary* d = connection_->dictionary()) return d->tableNames();
+  if (engine::store::Dictionary* d = connection().dictionary()) return d->tableNames();
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(connection_->directory())) {
+  for (const auto& entry : std::filesystem::directory_iterator(connection().directory())) {
     if (entry.is_regular_file() && isFreeTableFile(entry.path())) {
       names.push_back(entry.path().stem().string());
     }
@@ -127,16 +122,15 @@ std::string createTableText(const engine::TableDef& t, const char* suffix) {
 }  // namespace
 
 std::string EngineTarget::schema(const std::string& name) {
-  if (!connection_->dictionary()) {
+  if (!connection().dictionary()) {
     // A free table: its fields as the dBASE file declares them.
-    engine::FreeTableSpec spec;
-    spec.directory = connection_->directory();
-    spec.fileName = name;
-    std::unique_ptr<engine::Cursor> table = engine::openFreeTable(spec);
+    TAdsTable table;
+    prepareTable(table, name, false);
+    table.Open();
     engine::TableDef t;
     t.name = name;
-    t.fields = table->fields();
-    table->close();
+    t.fields = table.Handle()->fields();
+    table.Close();
     return createTableText(t, "");
   }
   engine::store::Dictionary& d = dictionary(".schema");
@@ -170,41 +164,40 @@ std::string EngineTarget::schema(const std::string& name) {
                       name);
 }
 
+void EngineTarget::prepareTable(TAdsTable& t, const std::string& table, bool exclusive) {
+  t.AdsConnection = &connection_;
+  t.TableName = table;
+  t.Exclusive = exclusive;
+  if (!connection_.IsDictionaryConn()) {
+    // The DOS export: dBASE tables with Clipper indexes in the OEM code page.
+    t.TableType = ttAdsNTX;
+    t.AdsTableOptions.AdsCharType = OEM;
+  }
+}
+
 std::int64_t EngineTarget::open(const std::string& table, bool exclusive) {
   closeTable();
-  engine::OpenMode mode = exclusive ? engine::OpenMode::Exclusive : engine::OpenMode::Shared;
-  if (engine::store::Dictionary* d = connection_->dictionary()) {
-    openTable_ = d->openTable(table, mode, engine::CollationMismatch::Error);
-  } else {
-    engine::FreeTableSpec spec;
-    spec.directory = connection_->directory();
-    spec.fileName = table;
-    spec.mode = mode;
-    openTable_ = engine::openFreeTable(spec);
-  }
-  return openTable_->recordCount();
+  auto t = std::make_unique<TAdsTable>();
+  prepareTable(*t, table, exclusive);
+  t->Open();
+  openTable_ = std::move(t);
+  return openTable_->RecordCount();
 }
 
 void EngineTarget::closeTable() {
   if (openTable_) {
-    openTable_->close();
+    openTable_->Close();
     openTable_.reset();
   }
 }
 
 void EngineTarget::reindex(const std::string& table) {
   closeTable();
-  if (engine::store::Dictionary* d = connection_->dictionary()) {
-    d->reindexTable(table);
-    return;
-  }
-  engine::FreeTableSpec spec;
-  spec.directory = connection_->directory();
-  spec.fileName = table;
-  spec.mode = engine::OpenMode::Exclusive;
-  std::unique_ptr<engine::Cursor> t = engine::openFreeTable(spec);
-  t->reindex();
-  t->close();
+  TAdsTable t;
+  prepareTable(t, table, true);
+  t.Open();
+  t.AdsReindex();
+  t.Close();
 }
 
 }  // namespace brvsql

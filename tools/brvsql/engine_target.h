@@ -1,25 +1,23 @@
-// brvsql's target on the engine: a connection logged in to a dictionary, or bound to a
-// directory of free tables.
+// brvsql's target on the engine's components: a connection logged in to a dictionary, or bound
+// to a directory of free tables, and the table component for .open and .reindex.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
-#include "engine/connection.h"
-#include "engine/cursor.h"
+#include "engine/components/ads_connection.h"
+#include "engine/components/ads_table.h"
 #include "tools/brvsql/target.h"
 
 namespace brvsql {
 
 class EngineTarget : public Target {
  public:
-  explicit EngineTarget(std::unique_ptr<engine::Connection> connection);
+  // Connects: a dictionary file is logged in to, a directory is opened for free tables.
+  // Throws engine::Error when the connection is refused.
+  EngineTarget(const std::filesystem::path& target, const std::string& user,
+               const std::string& password);
   ~EngineTarget() override;
-
-  // A dictionary file is logged in to; a directory is opened for free tables.
-  static std::unique_ptr<EngineTarget> connect(const std::filesystem::path& target,
-                                               const std::string& user,
-                                               const std::string& password);
 
   void run(const std::string& statement,
            const std::vector<std::pair<std::string, engine::Value>>& params,
@@ -34,10 +32,13 @@ class EngineTarget : public Target {
   void reindex(const std::string& table) override;
 
  private:
+  engine::Connection& connection() const { return *connection_.Handle(); }
   engine::store::Dictionary& dictionary(const char* command);
+  // The table component set up for `table` on this connection, not yet open.
+  void prepareTable(TAdsTable& t, const std::string& table, bool exclusive);
 
-  std::unique_ptr<engine::Connection> connection_;
-  std::unique_ptr<engine::Cursor> openTable_;
+  TAdsConnection connection_;
+  std::unique_ptr<TAdsTable> openTable_;
 };
 
 }  // namespace brvsql

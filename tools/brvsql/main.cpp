@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<brvsql::EngineTarget> target;
   try {
     std::string password = options.password ? *options.password : engine::passwords().admin;
-    target = brvsql::EngineTarget::connect(options.target, options.user, password);
+    target = std::make_unique<brvsql::EngineTarget>(options.target, options.user, password);
   } catch (const engine::Error& e) {
     std::cerr << "error " << e.code() << ": " << e.what() << '\n';
     return 2;

@@ -114,4 +114,14 @@ TEST_F(BrvsqlProgram, ExclusiveOpenFailsWhileTheTableIsOpenElsewhere) {
   EXPECT_EQ(free.out, "1\n");
 }
 
+TEST_F(BrvsqlProgram, DirectoryTargetOpensFreeTables) {
+  for (const char* file : {"k118cale.dbf", "k118cale.ntx"}) {
+    fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "EXPORT" / file, dir_ / file);
+  }
+  Result r = run(quoted(dir_.string()), ".tables\n.open k118cale\n.reindex k118cale\n.open k118cale EXCLUSIVE\n.objects\n");
+  EXPECT_EQ(r.out, "k118cale\n8\n8\n");
+  EXPECT_EQ(r.err, "error 2106: .objects needs a dictionary, not a directory\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
