@@ -199,5 +199,33 @@ TEST(Parser, ErrorsNameLineColumnAndToken) {
   }
 }
 
+// Every prefix of a script full of nested forms either parses or fails with a syntax error:
+// no other exception, no crash, whatever point the text is cut at.
+TEST(Parser, EveryTruncatedScriptFailsCleanly) {
+  const std::string script =
+      "BEGIN TRANSACTION; TRY\n"
+      "  CREATE TABLE t (a Char(5) CONSTRAINT NOT NULL, b Numeric(9, 3)) IN DATABASE;\n"
+      "  CREATE FUNCTION f (@x Numeric(9,3), y Char(2)) RETURNS Integer BEGIN\n"
+      "    DECLARE @i Integer = 0;\n"
+      "    WHILE @i < 3 DO @i = @i + 1; IF @i = 2 THEN CONTINUE; END IF; END WHILE;\n"
+      "    SELECT COUNT(*) INTO @i FROM t WHERE a IN ('x', 'y') AND b BETWEEN 1 AND 2;\n"
+      "    RETURN CASE WHEN @x IS NULL THEN -1 ELSE CAST(@x AS Integer) END;\n"
+      "  END;\n"
+      "  CREATE TRIGGER tr ON t AFTER UPDATE BEGIN EXECUTE PROCEDURE p(__new.a, (SELECT b FROM __old)); END NO MEMOS PRIORITY 1;\n"
+      "  CREATE VIEW v (a) AS SELECT TOP 1 a FROM t;\n"
+      "  GRANT SELECT (a) ON t TO [PUBLIC];\n"
+      "  IF :p = 'a' THEN RAISE E(7000, 'x' || :p); ELSEIF EXISTS (SELECT 1) THEN SET @z = 1; END;\n"
+      "  COMMIT WORK;\n"
+      "CATCH ALL ROLLBACK WORK; RAISE; END;\n";
+  ASSERT_NO_THROW(parseScript(script));
+  for (std::size_t n = 0; n < script.size(); ++n) {
+    try {
+      parseScript(script.substr(0, n));
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), code::SyntaxError) << n << ": " << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine::script
