@@ -74,8 +74,15 @@ FreeTable::FreeTable(const std::filesystem::path& directory, const std::string& 
   lock_.emplace(lockOrFail(dbfPath, exclusive_));
   std::error_code ec;
   const auto perms = std::filesystem::status(dbfPath, ec).permissions();
+  // A file without write permission (a read-only copy of an export) is only read, even by a
+  // user the system would let write it; a writable one that cannot be opened so is read too.
   const bool writable = (perms & std::filesystem::perms::owner_write) != std::filesystem::perms::none;
-  table_ = std::make_unique<DosTable>(dbfPath, writable, options.codePage);
+  try {
+    table_ = std::make_unique<DosTable>(dbfPath, writable, options.codePage);
+  } catch (const Error& e) {
+    if (!writable || e.code() != code::FileCannotBeOpened) throw;
+    table_ = std::make_unique<DosTable>(dbfPath, false, options.codePage);
+  }
   for (const auto& ntx : indexFilesOf(dbfPath)) openIndex(ntx);
   for (const auto& extra : options.extraIndexes) {
     const auto found = findFileNoCase(directory, extra);

@@ -86,3 +86,43 @@ TEST(CodePage, ScoreTellsTheSlovakPagesApart) {
 }
 
 }  // namespace
+
+#include <filesystem>
+
+#include "engine/dbf/code_page_check.h"
+#include "engine/dbf/dos_table.h"
+#include "engine/dbf/tests/fixture_support.h"
+
+namespace {
+
+TEST(TableCodePage, TheFixturesReadAsCp852AndAKamenickyCopyAsKamenicky) {
+  const auto exportDir = dbf_test::fixtures() / "EXPORT";
+  for (const char* name : {"k118kaev", "k___corg", "k119crok", "k1__cobd"}) {
+    SCOPED_TRACE(name);
+    const auto score = engine::dbf::scoreTableText(exportDir / (std::string(name) + ".dbf"));
+    EXPECT_EQ(score.verdict(), CodePage::Cp852);
+  }
+  // The same names written in Kamenický.
+  platform::testing::TempDir dir;
+  const auto path = dir.path() / "kam.dbf";
+  engine::dbf::DosTable::create(path, {{"KNAZ", 'C', 30, 0, 0}}, CodePage::Kamenicky);
+  {
+    engine::dbf::DosTable source(exportDir / "k118kaev.dbf", false, CodePage::Cp852);
+    engine::dbf::DosTable copy(path, true, CodePage::Kamenicky);
+    std::string raw;
+    for (std::uint32_t r = 1; r <= source.recordCount(); ++r) {
+      source.read(r, raw);
+      copy.append({source.value(raw, 1, r)});
+    }
+  }
+  EXPECT_EQ(engine::dbf::scoreTableText(path).verdict(), CodePage::Kamenicky);
+  // The header's language driver says Kamenický, so the text decodes right.
+  engine::dbf::DosTable copy(path, false, CodePage::Cp852);
+  std::string raw;
+  copy.read(11, raw);
+  EXPECT_EQ(copy.value(raw, 0, 11), engine::Value("Čaj ovocný"));
+  // Text without a letter that tells the pages apart gets no verdict.
+  EXPECT_FALSE(engine::dbf::scoreTableText(exportDir / "k218nopo.dbf").verdict().has_value());
+}
+
+}  // namespace
