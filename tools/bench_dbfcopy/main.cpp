@@ -2,8 +2,8 @@
 // dictionary table with two indexes, the way the import does (AdsCopyTableContents inside one
 // transaction), and loads the same decoded rows with a bare loader in the same run: one
 // prepared SQLite INSERT per row into the same columns, the two indexes built after the load,
-// all in one transaction. Prints both rates, their ratio (target: at most 1.5) and the peak
-// resident memory of each phase, which must not grow with ROWS.
+// all in one transaction. Prints both rates, their ratio (target: at most 1.5) and how far
+// each phase raised the peak resident memory, which must not grow with ROWS.
 //
 //   bench_dbfcopy [ROWS] [WORK_DIR]
 //
@@ -37,13 +37,16 @@ const char* kTableName = "k120prpo";
 
 double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// Peak resident memory in KiB since the last reset, from the process's own status file.
-long peakKiB() {
+// A line of the process's own status file, in KiB: "VmHWM" is the peak resident memory since
+// the last reset, "VmRSS" the current one.
+long statusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size() + 1);
   return -1;
 }
+long peakKiB() { return statusKiB("VmHWM"); }
+long currentKiB() { return statusKiB("VmRSS"); }
 // Lets the next phase measure its own peak (Linux resets the high-water mark on "5").
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -174,17 +177,21 @@ int main(int argc, char** argv) {
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
   try {
     writeSourceTable(work, rows);
+    // Each phase's growth over the memory the process already held (the generator's heap
+    // stays with the process), so that the figures compare across sizes.
     resetPeak();
     long bareRows = 0, copiedRows = 0;
+    const long bareStart = currentKiB();
     const double bare = bareLoad(work, work / "bare.sqlite", bareRows);
-    const long barePeak = peakKiB();
+    const long barePeak = peakKiB() - bareStart;
     resetPeak();
+    const long copyStart = currentKiB();
     const double copy = engineCopy(work, copiedRows);
-    const long copyPeak = peakKiB();
+    const long copyPeak = peakKiB() - copyStart;
     std::printf("rows                          %ld (source records %ld)\n", copiedRows, rows);
-    std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak %ld KiB\n", bare,
+    std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak +%ld KiB\n", bare,
                 bareRows / bare, barePeak);
-    std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak %ld KiB\n", copy,
+    std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak +%ld KiB\n", copy,
                 copiedRows / copy, copyPeak);
     std::printf("ratio (engine / bare)         %.2f  (target: at most 1.50)\n", copy / bare);
     if (copiedRows != bareRows) {
