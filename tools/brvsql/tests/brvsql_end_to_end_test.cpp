@@ -114,6 +114,15 @@ TEST_F(BrvsqlProgram, ExclusiveOpenFailsWhileTheTableIsOpenElsewhere) {
   EXPECT_EQ(free.out, "1\n");
 }
 
+TEST_F(BrvsqlProgram, StartFailuresExitWithStatusTwo) {
+  Result missing = run(quoted((dir_ / "nowhere" / "bvico.add").string()), "SELECT 1;\n");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err.rfind("error ", 0), 0u) << missing.err;
+  Result usage = run("--bogus " + quoted(dir_.string()), "SELECT 1;\n");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.rfind("brvsql: unknown option --bogus\nusage: brvsql", 0), 0u) << usage.err;
+}
+
 TEST_F(BrvsqlProgram, DirectoryTargetOpensFreeTables) {
   for (const char* file : {"k118cale.dbf", "k118cale.ntx"}) {
     fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "EXPORT" / file, dir_ / file);
