@@ -22,6 +22,16 @@ void raiseOnFailure(UNSIGNED32 result) {
   throw EADSDatabaseError(static_cast<int>(result), message);
 }
 
+engine::TableType engineTableType(TAdsTableTypes type) {
+  switch (type) {
+    case ttAdsADT: return engine::TableType::Adt;
+    case ttAdsNTX: return engine::TableType::Ntx;
+    case ttAdsCDX: return engine::TableType::Cdx;
+    case ttAdsVFP: return engine::TableType::Vfp;
+  }
+  return engine::TableType::Ntx;
+}
+
 // The engine moved the source's cursor; put it back on a record.
 void resetPosition(TAdsTable& table) {
   if (table.Active()) table.First();
@@ -106,12 +116,20 @@ void TAdsBatchMove::copyContents() {
   FMovedCount = Source->RecordCount();
 }
 
-// A free destination is deleted and written anew as a copy of the source. When it cannot be
-// deleted (most often because it does not exist yet) the copy creates it, and refuses to
-// overwrite a table that is still there.
+// A free destination is deleted and written anew as a copy of the source, in its own
+// directory, or beside the source when it names none (never in the working directory). When
+// it cannot be deleted (most often because it does not exist yet) the copy creates it, and
+// refuses to overwrite a table that is still there.
 void TAdsBatchMove::copyIntoFreeTable() {
+  std::string directory = Destination->DatabasePath();
+  if (directory.empty()) directory = Source->DatabasePath();
+  const std::string name(engine::trimBlanks(Destination->TableName));
   try {
-    Destination->DeleteTable();
+    engine::deleteFreeTable({directory, name, engineTableType(Destination->TableType),
+                             Destination->AdsTableOptions.AdsCharType == OEM
+                                 ? engine::CharType::Oem
+                                 : engine::CharType::Ansi,
+                             engine::OpenMode::Exclusive});
   } catch (const std::exception&) {
     // Not reported: the copy below creates the table or fails on the one that is in the way.
   }
@@ -120,13 +138,7 @@ void TAdsBatchMove::copyIntoFreeTable() {
     copyWithSql();
     return;
   }
-  // The new table goes where the destination lives; a destination that names no directory
-  // of its own lands beside the source.
-  std::string directory = Destination->DatabasePath();
-  if (directory.empty()) directory = Source->DatabasePath();
-  std::string file =
-      (std::filesystem::path(directory) / std::string(engine::trimBlanks(Destination->TableName)))
-          .string();
+  std::string file = (std::filesystem::path(directory) / name).string();
   UNSIGNED32 result = AdsCopyTable(Source->Handle(), ADS_COPY_ALL_RECORDS, file.c_str());
   resetPosition(*Source);
   raiseOnFailure(result);

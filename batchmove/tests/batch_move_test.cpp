@@ -225,6 +225,12 @@ TEST_F(BatchMoveTest, CopyToAFreeTableThatCannotBeClearedCopiesTheWholeTableBesi
   move.Execute();
   EXPECT_EQ(16, move.MovedCount());
   EXPECT_EQ(column(exportDir(), "k118kaev.dbf", "KNAZ"), column(exportDir(), "kopia.dbf", "KNAZ"));
+  // Again: the copy made the first time is replaced, not refused.
+  source.SetIndexName("k118kaev2");
+  move.Execute();
+  EXPECT_EQ(16, move.MovedCount());
+  EXPECT_EQ(column(source, "KNAZ"), column(exportDir(), "kopia.dbf", "KNAZ"));  // kNaz order
+  source.SetIndexName("");
 
   // A free destination in a directory of its own is replaced there.
   fs::create_directories(dir.path() / "OUT");
