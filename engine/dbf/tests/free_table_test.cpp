@@ -81,6 +81,12 @@ TEST(FreeTableOpen, IndexesBelongByBaseName) {
   FreeTableCursor prev(kExport, "k118prev", withExtra);
   prev.setIndex("k118pzao");
   EXPECT_EQ(visit(prev), expectedRecnos("k118pzao.ntx.order.txt"));
+  // A numeric key: the search value is encoded as the index stores numbers.
+  ASSERT_TRUE(prev.findKey({-0.0014}));
+  EXPECT_EQ(prev.recno(), 6u);
+  ASSERT_TRUE(prev.findKey({0.0}));
+  EXPECT_EQ(prev.recno(), 4u);  // the first of four zeros
+  EXPECT_FALSE(prev.findKey({0.001}));
 }
 
 TEST(FreeTableOpen, EveryExportTableOpensWithItsIndexes) {
