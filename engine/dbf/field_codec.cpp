@@ -152,21 +152,19 @@ std::string decodeMemo(std::string_view oem, platform::CodePage cp) {
 }
 
 std::optional<std::string> formatNumber(double value, int width, int decimals) {
-  if (!std::isfinite(value)) return std::nullopt;
+  if (!std::isfinite(value) || width < 1 || decimals < 0) return std::nullopt;
   const double scale = std::pow(10.0, decimals);
-  // Rounding on the decimal text of the shortest exact representation would be more exact;
-  // the nudge keeps values like 0.125 or 2.675 (stored a hair below) rounding away from zero.
+  // Rounding half away from zero on the scaled value; the nudge keeps values stored a hair
+  // below a half (0.125, 2.675) rounding as their decimal text says.
   double scaled = value * scale;
   scaled = std::round(scaled + (scaled >= 0 ? 1 : -1) * std::abs(scaled) * 1e-15);
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
-  std::string text(buf, n);
   // -0.00 is written as 0.00.
-  if (scaled == 0) {
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, 0.0);
-    text = buf;
-  }
-  if (static_cast<int>(text.size()) > width) return std::nullopt;
+  const double rounded = scaled == 0 ? 0.0 : scaled / scale;
+  const int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, rounded);
+  if (n < 0 || n > width) return std::nullopt;
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%*.*f", width, decimals, rounded);
+  text.pop_back();
   return text;
 }
 

@@ -238,3 +238,33 @@ TEST(DosTableWrite, BlankNumbersDatesAndLogicalsReadAsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldCodec, NumbersAreFormattedRoundedAndRefusedWhenTooWide) {
+  // Wider than any fixed buffer would be.
+  static const std::string wide = std::string(113, ' ') + "123.456";
+  struct Case {
+    double value;
+    int width, decimals;
+    const char* text;  // nullptr: does not fit
+  };
+  const Case cases[] = {
+      {5.2, 10, 5, "   5.20000"},     {-8, 9, 3, "   -8.000"},   {0.125, 5, 2, " 0.13"},
+      {2.675, 5, 2, " 2.68"},         {-0.125, 5, 2, "-0.13"},    {-0.0001, 5, 2, " 0.00"},
+      {1234567.12345678, 16, 8, "1234567.12345678"},              {99999, 4, 0, nullptr},
+      {1e300, 20, 6, nullptr},        {123.456, 120, 3, wide.c_str()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto text = engine::dbf::formatNumber(c.value, c.width, c.decimals);
+    if (c.text) {
+      ASSERT_TRUE(text.has_value());
+      EXPECT_EQ(*text, c.text);
+    } else {
+      EXPECT_FALSE(text.has_value());
+    }
+  }
+}
+
+}  // namespace
