@@ -86,6 +86,7 @@ void TAdsTable::Open() {
       cursor_ = engine::openFreeTable(freeSpec());
     }
     fields_.Reset(*this, cursor_->fields());
+    FieldDefs.Assign(cursor_->fields());  // as a data set does: the open table's structure
     try {
       applyIndex();
       cursor_->first();

@@ -28,6 +28,7 @@ class TAdsTable : public TAdsDataSet, private TFieldOwner {
   TAdsTableOptions AdsTableOptions;
   bool Exclusive = false;
   TAdsIndexCollationMismatchOption IndexCollationMismatch = icmError;
+  // The fields CreateTable creates; filled with the table's own fields when it opens.
   TFieldDefs FieldDefs;
 
   // --- opening

@@ -302,6 +302,30 @@ TEST_F(ComponentsTest, QueryParametersAndDatesInTheSettingsFormat) {
   EXPECT_EQ("201810", q.Fields(0).AsString());
 }
 
+TEST_F(ComponentsTest, CreateTableFromFieldDefsAndDeleteTable) {
+  create();
+  TAdsConnection c;
+  connect(c);
+  TAdsTable t(&c);
+  t.TableName = "cis_poh";
+  t.FieldDefs.Add("PohCis", FieldType::Char, 2, true);
+  t.FieldDefs.Add("PohNaz", FieldType::Char, 30);
+  t.FieldDefs.Add("Sum", FieldType::Numeric, 12, false, 2);
+  t.CreateTable();
+  auto adt = dir.path() / "COMMON" / "cis_poh.adt";
+  EXPECT_TRUE(std::filesystem::exists(adt));
+  t.Open();
+  EXPECT_EQ(3, t.FieldDefs.Count());
+  EXPECT_EQ(2, t.FieldDefs.Items(2).decimals);
+  t.Append();
+  EXPECT_EQ(code::NullNotAllowed, errorCode([&] { t.Post(); }));  // PohCis is required
+  t.Cancel();
+  t.DeleteTable();
+  EXPECT_FALSE(t.Active());
+  EXPECT_FALSE(std::filesystem::exists(adt));
+  EXPECT_EQ(code::TableNotFound, errorCode([&] { t.Open(); }));
+}
+
 TEST_F(ComponentsTest, FreeDosTableOpensByDirectoryAndFileName) {
   auto copy = dir.path() / "EXPORT";
   std::filesystem::create_directories(copy);
