@@ -100,6 +100,15 @@ TEST_F(ComponentsTest, CreatingScriptMakesADictionaryThatNeedsTheRightPassword) 
   TAdsQuery again(&c);
   again.SQL.SetText(creatingScript(dictionary(), "9062"));
   EXPECT_EQ(code::DictionaryExists, errorCode([&] { again.ExecSQL(); }));
+  // A connection to one dictionary creates another, with its missing directories.
+  std::string ico = (dir.path() / "12345678" / "bvico.add").string();
+  TAdsQuery other(&c);
+  other.SQL.SetText(creatingScript(ico, "9062"));
+  other.ExecSQL();
+  TAdsConnection toIco;
+  toIco.ConnectPath = ico;
+  toIco.Password = "9062";
+  EXPECT_NO_THROW(toIco.Connect());
 }
 
 TEST_F(ComponentsTest, FailedScriptTransactionLeavesNoTableRowOrFile) {
