@@ -25,7 +25,8 @@ enum class ExprKind {
   Null,
   Boolean,   // text: "1" or "0"
   Variable,  // text: the binding name ("@x", ":x" or a bare "x")
-  RowColumn, // text: "__new", "__old" or "__input"; rowColumn: the column
+  RowColumn, // text: "__new", "__old", "__input" or a cursor, lower case; rowColumn: the column
+  Fetch,     // text: the cursor, lower case: moves to its next row, true while there is one
   Unary,     // text: "-", "+", "NOT"; args[0]
   Binary,    // text: "+", "-", "*", "/", "%", "||", "=", "<>", "<", "<=", ">", ">=", "AND",
              //       "OR", "LIKE", "NOT LIKE"; args[0], args[1]
@@ -99,6 +100,12 @@ struct DeclareStatement {
   FieldDef type;
   ExprPtr initial;  // may be null
 };
+// DECLARE c CURSOR [AS SELECT ...]; OPEN c [AS SELECT ...]; FETCH c; CLOSE c;
+struct CursorStatement {
+  enum Op { Declare, Open, Fetch, Close } op = Declare;
+  std::string name;  // lower case
+  std::optional<SqlText> query;
+};
 struct AssignStatement {
   std::string target;  // binding name
   ExprPtr value;
@@ -138,6 +145,7 @@ struct ExecuteProcedureStatement {
 using StatementBody =
     std::variant<SqlStatement, SelectIntoStatement, TransactionStatement, TryStatement,
                  RaiseStatement, IfStatement, WhileStatement, BlockStatement, DeclareStatement,
+                 CursorStatement,
                  AssignStatement, ReturnStatement, LoopControlStatement, CreateDatabaseStatement,
                  CreateTableStatement, CreateRoutineStatement, CreateTriggerStatement,
                  CreateViewStatement, GrantStatement, ExecuteProcedureStatement>;

@@ -110,6 +110,15 @@ class ScriptHost {
   virtual std::optional<RoutineDef> findProcedure(const std::string& name) = 0;
   virtual std::optional<RoutineDef> findFunction(const std::string& name) = 0;
 
+  // Around the body of every stored routine and trigger the runtime runs, so that the host can
+  // apply the dictionary's rights inside it and check the caller's right to execute it (it
+  // throws to refuse). The default does nothing.
+  virtual void enterRoutine(const std::string& name, bool isTrigger) {
+    (void)name;
+    (void)isTrigger;
+  }
+  virtual void leaveRoutine() {}
+
   // The date format and dictionary path that built-in functions read when the runtime calls
   // them itself. The default is the shipped date format and no dictionary.
   virtual const engine::functions::FunctionEnvironment& functionEnvironment();

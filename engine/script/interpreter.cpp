@@ -67,6 +67,14 @@ struct Interpreter::Frame {
   };
   std::map<std::string, Variable> variables;  // by binding name: "@x" or "x", lower case
   std::map<std::string, RowFrame> tables;     // "__input", "__new", "__old"
+  struct Cursor {
+    std::optional<SqlText> query;  // of its DECLARE
+    bool open = false;
+    std::vector<std::string> columns;
+    std::vector<std::vector<engine::Value>> rows;  // read whole when it opens
+    std::size_t next = 0;                          // the row FETCH moves to
+  };
+  std::map<std::string, Cursor> cursors;
   std::vector<engine::Error> caught;          // errors being handled by CATCH blocks
   bool isScript = false;
   RowSink* sink = nullptr;
@@ -162,6 +170,10 @@ Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
       std::string key = name.front() == ':' ? name.substr(1) : name;
       frame.variables[key] = Frame::Variable{x->type, coerce(initial, x->type, name)};
     }
+    return Flow::Next;
+  }
+  if (const auto* x = std::get_if<CursorStatement>(&b)) {
+    cursorStatement(*x, frame, s.line, s.column);
     return Flow::Next;
   }
   if (const auto* x = std::get_if<TryStatement>(&b)) {
@@ -273,6 +285,58 @@ Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
     return Flow::Next;
   }
   throw scriptError(code::SyntaxError, s.line, s.column, "statement kind not handled");
+}
+
+// A cursor holds the rows of its query from OPEN to CLOSE: reading them whole keeps no
+// statement running while the loop over them runs statements of its own.
+void Interpreter::cursorStatement(const CursorStatement& c, Frame& frame, int line, int column) {
+  if (c.op == CursorStatement::Declare) {
+    frame.cursors[c.name] = Frame::Cursor{c.query, false, {}, {}, 0};
+    return;
+  }
+  auto it = frame.cursors.find(c.name);
+  if (it == frame.cursors.end()) {
+    throw scriptError(code::UnknownVariable, line, column, "cursor " + c.name + " is not declared");
+  }
+  Frame::Cursor& cursor = it->second;
+  switch (c.op) {
+    case CursorStatement::Open: {
+      const std::optional<SqlText>& query = c.query ? c.query : cursor.query;
+      if (!query) {
+        throw scriptError(code::SyntaxError, line, column,
+                          "cursor " + c.name + " has no query: DECLARE it AS SELECT or OPEN it AS SELECT");
+      }
+      struct AllRows : RowSink {
+        Frame::Cursor& into;
+        explicit AllRows(Frame::Cursor& c) : into(c) {}
+        void columns(const std::vector<std::string>& names) override { into.columns = names; }
+        void row(const std::vector<engine::Value>& values) override { into.rows.push_back(values); }
+      };
+      cursor.rows.clear();
+      cursor.columns.clear();
+      AllRows sink(cursor);
+      executeSql(*query, frame, &sink);
+      cursor.open = true;
+      cursor.next = 0;
+      return;
+    }
+    case CursorStatement::Fetch: fetch(frame, c.name, line, column); return;
+    case CursorStatement::Close:
+      cursor.open = false;
+      cursor.rows.clear();
+      return;
+    case CursorStatement::Declare: return;
+  }
+}
+
+bool Interpreter::fetch(Frame& frame, const std::string& name, int line, int column) {
+  auto it = frame.cursors.find(name);
+  if (it == frame.cursors.end() || !it->second.open) {
+    throw scriptError(code::UnknownVariable, line, column, "cursor " + name + " is not open");
+  }
+  Frame::Cursor& cursor = it->second;
+  if (cursor.next <= cursor.rows.size()) ++cursor.next;
+  return cursor.next <= cursor.rows.size();
 }
 
 void Interpreter::executeProcedure(const ExecuteProcedureStatement& s, Frame& frame) {
@@ -403,18 +467,32 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
       return variable(frame, e.text, e.line, e.column);
     }
     case ExprKind::RowColumn: {
-      auto table = frame.tables.find(e.text);
-      if (table == frame.tables.end()) {
+      const std::vector<std::string>* columns = nullptr;
+      const std::vector<engine::Value>* values = nullptr;
+      if (auto table = frame.tables.find(e.text); table != frame.tables.end()) {
+        columns = &table->second.columns;
+        values = &table->second.values;
+      } else if (auto c = frame.cursors.find(e.text); c != frame.cursors.end()) {
+        const Frame::Cursor& cursor = c->second;
+        if (!cursor.open || cursor.next == 0 || cursor.next > cursor.rows.size()) {
+          throw scriptError(code::UnknownVariable, e.line, e.column,
+                            "cursor " + e.text + " has no current row: FETCH it first");
+        }
+        columns = &cursor.columns;
+        values = &cursor.rows[cursor.next - 1];
+      } else {
         throw scriptError(code::UnknownVariable, e.line, e.column,
-                          e.text + " exists only inside a routine that has it");
+                          e.text + " is neither a declared cursor nor a row of this routine");
       }
-      const RowFrame& row = table->second;
-      for (std::size_t i = 0; i < row.columns.size(); ++i) {
-        if (engine::equalsIgnoreCase(row.columns[i], e.rowColumn)) return fromEngineValue(row.values[i]);
+      for (std::size_t i = 0; i < columns->size(); ++i) {
+        if (engine::equalsIgnoreCase((*columns)[i], e.rowColumn)) {
+          return fromEngineValue((*values)[i]);
+        }
       }
       throw scriptError(code::UnknownVariable, e.line, e.column,
                         e.text + " has no column " + e.rowColumn);
     }
+    case ExprKind::Fetch: return fromTruth(fetch(frame, e.text, e.line, e.column));
     case ExprKind::Unary: {
       RtValue v = evaluate(*e.args[0], frame);
       if (e.text == "NOT") {
@@ -609,6 +687,24 @@ std::shared_ptr<const Interpreter::CompiledRoutine> Interpreter::compiled(
   return routine;
 }
 
+namespace {
+
+// Tells the host that a routine's or trigger's body runs, for as long as it runs.
+class RoutineScope {
+ public:
+  RoutineScope(ScriptHost& host, const std::string& name, bool isTrigger) : host_(host) {
+    host_.enterRoutine(name, isTrigger);
+  }
+  ~RoutineScope() { host_.leaveRoutine(); }
+  RoutineScope(const RoutineScope&) = delete;
+  RoutineScope& operator=(const RoutineScope&) = delete;
+
+ private:
+  ScriptHost& host_;
+};
+
+}  // namespace
+
 RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink) {
   if (args.size() != def.params.size()) {
     throw engine::Error(code::WrongArgumentCount,
@@ -622,6 +718,7 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
+  RoutineScope scope(host_, def.name, false);  // rights: the caller needs Execute
   std::shared_ptr<const CompiledRoutine> routine =
       compiled("routine:" + engine::toLowerAscii(def.name), def.name, def.body, def.params,
                def.returnType);
@@ -671,6 +768,7 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
+  RoutineScope scope(host_, def.name, true);  // rights: the body runs as the dictionary
   std::shared_ptr<const CompiledRoutine> routine =
       compiled("trigger:" + engine::toLowerAscii(def.name), def.name, def.body, {}, {});
   Frame frame;

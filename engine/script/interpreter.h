@@ -69,6 +69,8 @@ class Interpreter {
   void executeSql(const SqlText& sql, Frame& frame, RowSink* sink);
   RtValue queryValue(const SqlText& sql, Frame& frame);
   void executeProcedure(const ExecuteProcedureStatement& s, Frame& frame);
+  void cursorStatement(const CursorStatement& c, Frame& frame, int line, int column);
+  bool fetch(Frame& frame, const std::string& name, int line, int column);
   RtValue invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink);
   struct CompiledRoutine;
   // The parsed body and declared types of a routine, parsed once and kept while its

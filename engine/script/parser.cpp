@@ -155,6 +155,9 @@ class Parser {
     }
     if (isAssignmentTarget(t) && ahead(1).isSymbol("=")) return assignStatement();
     if (t.is("RETURN")) return returnStatement();
+    if ((t.is("OPEN") || t.is("FETCH") || t.is("CLOSE")) && ahead(1).kind == TokenKind::Word) {
+      return cursorStatement();
+    }
     if (t.is("RAISE")) return raiseStatement();
     if (t.is("BREAK") || t.is("CONTINUE") || t.is("LEAVE")) {
       LoopControlStatement s;
@@ -268,13 +271,47 @@ class Parser {
     DeclareStatement s;
     s.names.push_back(variableName("after DECLARE"));
     while (acceptSymbol(",")) s.names.push_back(variableName("in DECLARE"));
-    if (current().is("CURSOR")) fail("cursors are not part of the dialect; use WHILE over a query");
+    if (current().is("CURSOR")) {
+      if (s.names.size() != 1) fail("a cursor is declared alone");
+      take();
+      CursorStatement c;
+      c.op = CursorStatement::Declare;
+      c.name = s.names.front();
+      if (acceptWord("AS")) c.query = cursorQuery(c.name);
+      endOfStatement("DECLARE " + c.name + " CURSOR");
+      return c;
+    }
     std::optional<FieldDef> type = readType(tokens_, pos_);
     if (!type) expected("a type", "after the variable name in DECLARE");
     s.type = *type;
     if (acceptSymbol("=") || acceptWord("DEFAULT")) s.initial = expression();
     endOfStatement("DECLARE");
     return s;
+  }
+
+  SqlText cursorQuery(const std::string& cursor) {
+    if (!current().is("SELECT") && !current().is("WITH")) {
+      expected("a SELECT", "for cursor " + cursor);
+    }
+    std::size_t begin = pos_;
+    std::size_t end = statementEnd();
+    SqlText query = translate(source_, tokens_, begin, end);
+    pos_ = end;
+    return query;
+  }
+
+  StatementBody cursorStatement() {
+    const Token& verb = take();
+    CursorStatement c;
+    c.op = verb.is("OPEN") ? CursorStatement::Open
+           : verb.is("FETCH") ? CursorStatement::Fetch
+                              : CursorStatement::Close;
+    const Token& name = current();
+    if (name.kind != TokenKind::Word) expected("a cursor name", "after " + verb.text);
+    c.name = toLowerAscii(take().text);
+    if (c.op == CursorStatement::Open && acceptWord("AS")) c.query = cursorQuery(c.name);
+    endOfStatement(verb.text + " " + c.name);
+    return c;
   }
 
   StatementBody assignStatement() {
@@ -873,8 +910,12 @@ class Parser {
     }
     if ((t.is("CAST") || t.is("CONVERT")) && ahead(1).isSymbol("(")) return castExpression();
     if (ahead(1).isSymbol("(")) return callExpression();
-    if ((t.is("__new") || t.is("__old") || t.is("__input")) && ahead(1).isSymbol(".")) {
-      // A column of the routine's one-row table, read without a query.
+    if (t.is("FETCH") && ahead(1).kind == TokenKind::Word) {
+      take();
+      return make(ExprKind::Fetch, t, toLowerAscii(take().text));
+    }
+    if (ahead(1).isSymbol(".")) {
+      // A column of a cursor's current row, or of the routine's __new, __old or __input.
       take();
       take();
       const Token& column = current();
@@ -886,10 +927,6 @@ class Parser {
       ExprPtr e = make(ExprKind::RowColumn, t, toLowerAscii(t.text));
       e->rowColumn = column.text;
       return e;
-    }
-    if (ahead(1).isSymbol(".")) {
-      fail("qualified name '" + t.text + "." + ahead(2).text +
-           "' outside a query; read it with a SELECT");
     }
     take();
     return make(ExprKind::Variable, t, toLowerAscii(t.text));

@@ -235,6 +235,54 @@ TEST(Procedural, SelectIntoAssignsTheFirstRowOrNulls) {
   EXPECT_EQ(sink.rows[0][2], engine::Value(std::int64_t{1}));
 }
 
+TEST(Procedural, CursorWalksTheRowsOfItsQuery) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE moves (kCis TEXT, Poc REAL)", {}, nullptr);
+  host.execute("INSERT INTO moves VALUES ('A', 0.1), ('A', 0.2), ('A', -5), ('B', 9), ('A', 0.7)",
+               {}, nullptr);
+  Interpreter run(host);
+  run.runText(R"(
+CREATE FUNCTION fSum ( @kCis Char(5) ) RETURNS Numeric(12,3)
+BEGIN
+  DECLARE @sum Numeric(12,3) = 0;
+  DECLARE c CURSOR AS SELECT Poc FROM moves WHERE kCis = rtrim(@kCis) ORDER BY Poc;
+  OPEN c;
+  WHILE FETCH c DO
+    IF c.Poc < 0 THEN CONTINUE; END IF;
+    @sum = @sum + c.poc;
+    DELETE FROM moves WHERE kCis = 'A';  -- the cursor keeps the rows it read
+  END WHILE;
+  CLOSE c;
+  RETURN @sum;
+END;
+)",
+              nullptr);
+  EXPECT_EQ(run.callFunction(*host.findFunction("fSum"), {std::string("A")}), engine::Value(1.0));
+  EXPECT_EQ(host.scalar("SELECT COUNT(*) FROM moves"), engine::Value(std::int64_t{1}));
+
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"FETCH c;", "cursor c is not declared"},
+      {"DECLARE c CURSOR; OPEN c;", "cursor c has no query"},
+      {"DECLARE c CURSOR AS SELECT 1 AS n; IF FETCH c THEN RETURN; END IF;", "cursor c is not open"},
+      {"DECLARE c CURSOR; OPEN c AS SELECT 1 AS n; IF c.n = 1 THEN RETURN; END IF;",
+       "cursor c has no current row"},
+      {"DECLARE c CURSOR AS SELECT 1 AS n; OPEN c; FETCH c; IF c.m = 1 THEN RETURN; END IF;",
+       "c has no column m"},
+  };
+  for (const Case& c : cases) {
+    try {
+      run.runText(c.script, nullptr);
+      ADD_FAILURE() << "ran: " << c.script;
+    } catch (const engine::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.script << "\n  got: " << e.what();
+    }
+  }
+}
+
 TEST(Procedural, DatesConvertByTheSettingsFormat) {
   SqliteTestHost host;
   Interpreter run(host);
