@@ -2,8 +2,8 @@
 // trailing blanks, a number is rounded half away from zero to its field's scale, and a value
 // that does not fit is refused with an error naming table and field; nothing is cut silently.
 //
-// The same rules exist twice: here for writes through the table component, and as CHECK
-// constraints and a normalising trigger in the store (table_ddl.cpp) for writes through SQL.
+// The same rules exist twice: here for writes through the table component, and as the row
+// check and a normalising trigger in the store (table_ddl.cpp) for writes through SQL.
 #pragma once
 
 #include <string>

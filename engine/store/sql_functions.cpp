@@ -1,7 +1,14 @@
 #include "engine/store/sql_functions.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/error.h"
+#include "engine/schema.h"
 #include "engine/store/field_values.h"
+#include "engine/store/sqlite.h"
+#include "engine/store/table_files.h"
 
 namespace engine::store {
 
@@ -37,16 +44,142 @@ void rtrimFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, t, n, SQLITE_TRANSIENT);
 }
 
-// 1 when the text, without trailing blanks, has at most argv[1] characters.
-void textFitsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const unsigned char* t = sqlite3_value_text(argv[0]);
-  int n = sqlite3_value_bytes(argv[0]);
-  while (n > 0 && t[n - 1] == ' ') --n;
-  sqlite3_int64 limit = sqlite3_value_int64(argv[1]);
-  sqlite3_int64 chars = 0;
-  for (int i = 0; i < n; ++i)
-    if ((t[i] & 0xC0) != 0x80) ++chars;
-  sqlite3_result_int(ctx, chars <= limit);
+// The table and fields a _dd_fits check is about, parsed once per statement.
+struct FitsSpec {
+  std::string table;
+  std::vector<FieldDef> fields;
+  std::vector<double> lo, hi;  // accepted open range of numeric fields, before rounding
+};
+
+std::unique_ptr<FitsSpec> parseFitsSpec(const std::string& text) {
+  auto spec = std::make_unique<FitsSpec>();
+  std::size_t pos = text.find('\n');
+  spec->table = text.substr(0, pos);
+  while (pos != std::string::npos && pos + 1 < text.size()) {
+    std::size_t end = text.find('\n', pos + 1);
+    std::string line = text.substr(pos + 1, end - pos - 1);
+    pos = end;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+      parts.push_back(line.substr(start, tab - start));
+    parts.push_back(line.substr(start));
+    if (parts.size() != 4) continue;
+    FieldDef f;
+    bool ok = false;
+    f.name = parts[0];
+    f.type = fieldTypeFromName(parts[1], ok);
+    f.length = std::atoi(parts[2].c_str());
+    f.decimals = std::atoi(parts[3].c_str());
+    double lo = 0, hi = 0;
+    switch (f.type) {
+      case FieldType::Short: lo = -32768.5; hi = 32767.5; break;
+      case FieldType::Integer: lo = -2147483648.5; hi = 2147483647.5; break;
+      case FieldType::Numeric: {
+        // Whatever rounds (half away from zero) into the field's range is accepted.
+        double half = 0.5;
+        for (int i = 0; i < f.decimals; ++i) half /= 10;
+        lo = numericMin(f.length, f.decimals) - half;
+        hi = numericMax(f.length, f.decimals) + half;
+        break;
+      }
+      default: break;
+    }
+    spec->fields.push_back(f);
+    spec->lo.push_back(lo);
+    spec->hi.push_back(hi);
+  }
+  return spec;
+}
+
+void freeFitsSpec(void* p) { delete static_cast<FitsSpec*>(p); }
+
+// The message for a value of `field` that does not fit, or "" when it fits.
+std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& code) {
+  const FieldDef& f = spec.fields[i];
+  int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return {};
+  std::string label = "field " + spec.table + "." + f.name + ": ";
+  switch (f.type) {
+    case FieldType::Char:
+    case FieldType::CIChar: {
+      if (type != SQLITE_TEXT || f.length <= 0) return {};
+      const unsigned char* t = sqlite3_value_text(v);
+      int n = sqlite3_value_bytes(v);
+      while (n > 0 && t[n - 1] == ' ') --n;
+      int chars = 0;
+      for (int k = 0; k < n; ++k)
+        if ((t[k] & 0xC0) != 0x80) ++chars;
+      if (chars <= f.length) return {};
+      code = code::ValueTooLong;
+      return label + "text longer than " + std::to_string(f.length) + " characters";
+    }
+    case FieldType::Short:
+    case FieldType::Integer:
+    case FieldType::Numeric:
+    case FieldType::Double: {
+      if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+        code = code::WrongValueType;
+        return label + "not a number";
+      }
+      if (f.type == FieldType::Double) return {};
+      double d = sqlite3_value_double(v);
+      if (d > spec.lo[i] && d < spec.hi[i]) return {};
+      code = code::ValueOutOfRange;
+      if (f.type == FieldType::Numeric)
+        return label + "number too wide for Numeric(" + std::to_string(f.length) + ", " +
+               std::to_string(f.decimals) + ")";
+      return label + "number out of range";
+    }
+    case FieldType::Logical:
+      if (type == SQLITE_INTEGER && (sqlite3_value_int64(v) == 0 || sqlite3_value_int64(v) == 1))
+        return {};
+      code = code::WrongValueType;
+      return label + "not a logical value";
+    case FieldType::Date:
+    case FieldType::Timestamp: {
+      if (type == SQLITE_TEXT) {
+        try {
+          const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          normalizeForField(spec.table, f, Value{std::string(t, sqlite3_value_bytes(v))});
+          return {};
+        } catch (const Error& e) {
+          code = e.code();
+          return e.what();
+        }
+      }
+      code = code::WrongValueType;
+      return label + (f.type == FieldType::Date ? "not a date (YYYY-MM-DD)"
+                                                 : "not a timestamp (YYYY-MM-DD HH:MM:SS)");
+    }
+    default:
+      return {};
+  }
+}
+
+// _dd_fits(spec, v1, ..., vn): 1 when every value fits its field; otherwise fails the statement
+// with the engine error that names table and field.
+void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::unique_ptr<FitsSpec> parsed;
+  auto* spec = static_cast<FitsSpec*>(sqlite3_get_auxdata(ctx, 0));
+  if (!spec) {
+    const unsigned char* t = sqlite3_value_text(argv[0]);
+    parsed = parseFitsSpec(t ? reinterpret_cast<const char*>(t) : "");
+    spec = parsed.get();
+  }
+  std::size_t n = std::min(spec->fields.size(), static_cast<std::size_t>(argc - 1));
+  for (std::size_t i = 0; i < n; ++i) {
+    int errorCode = 0;
+    std::string message = misfit(*spec, i, argv[i + 1], errorCode);
+    if (!message.empty()) {
+      std::string marked = markedMessage(errorCode, message);
+      sqlite3_result_error(ctx, marked.c_str(), static_cast<int>(marked.size()));
+      return;
+    }
+  }
+  sqlite3_result_int(ctx, 1);
+  // Keep the parsed spec for the next row of this statement (SQLite may free it at once).
+  if (parsed) sqlite3_set_auxdata(ctx, 0, parsed.release(), freeFitsSpec);
 }
 
 void add(sqlite3* db, const char* name, int args,
@@ -62,7 +195,7 @@ void add(sqlite3* db, const char* name, int args,
 void registerEngineFunctions(sqlite3* db) {
   add(db, "_dd_round", 2, roundFunction);
   add(db, "_dd_rtrim", 1, rtrimFunction);
-  add(db, "_dd_text_fits", 2, textFitsFunction);
+  add(db, "_dd_fits", -1, fitsFunction);
 }
 
 }  // namespace engine::store

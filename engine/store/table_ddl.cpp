@@ -15,18 +15,6 @@ namespace engine::store {
 
 namespace {
 
-std::string number(double d) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, r.ptr);
-}
-
-std::string label(const std::string& table, const FieldDef& f) { return table + "." + f.name; }
-
-std::string check(int code, const std::string& message, const std::string& condition) {
-  return ", CONSTRAINT " + quoteName(markedMessage(code, message)) + " CHECK (" + condition + ")";
-}
-
 std::string defaultClause(const FieldDef& f) {
   std::string_view d = trimBlanks(f.defaultValue);
   if (d.empty()) return {};
@@ -37,79 +25,31 @@ std::string defaultClause(const FieldDef& f) {
   return " DEFAULT " + quoteLiteral(d);
 }
 
-// Column declaration and the CHECK constraints of one field.
-std::string columnSql(const std::string& table, const FieldDef& f, std::string& checks) {
+std::string columnSql(const FieldDef& f) {
   std::string c = quoteName(f.name);
-  std::string col = quoteName(f.name);
-  std::string where = col + " IS NULL OR ";
   switch (f.type) {
     case FieldType::Char:
+      c += std::string(" TEXT COLLATE ") + kCharCollation;
+      break;
     case FieldType::CIChar:
-      c += std::string(" TEXT COLLATE ") +
-           (f.type == FieldType::Char ? kCharCollation : kCICharCollation);
-      if (f.length > 0)
-        checks += check(code::ValueTooLong,
-                        "field " + label(table, f) + ": text longer than " +
-                            std::to_string(f.length) + " characters",
-                        where + "_dd_text_fits(" + col + ", " + std::to_string(f.length) + ")");
+      c += std::string(" TEXT COLLATE ") + kCICharCollation;
       break;
     case FieldType::Memo:
+    case FieldType::Date:
+    case FieldType::Timestamp:
       c += " TEXT";
       break;
     case FieldType::Short:
-    case FieldType::Integer: {
+    case FieldType::Integer:
+    case FieldType::Logical:
       c += " INTEGER";
-      bool isShort = f.type == FieldType::Short;
-      std::string lo = isShort ? "-32768" : "-2147483648";
-      std::string hi = isShort ? "32767" : "2147483647";
-      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
-                      where + "typeof(" + col + ") IN ('integer', 'real')");
-      // A real is rounded to a whole number by the normalising trigger: allow half a unit.
-      checks += check(code::ValueOutOfRange,
-                      "field " + label(table, f) + ": number out of range " + lo + ".." + hi,
-                      where + col + " > " + lo + " - 0.5 AND " + col + " < " + hi + " + 0.5");
       break;
-    }
     case FieldType::AutoInc:
       c += " INTEGER PRIMARY KEY AUTOINCREMENT";
       break;
-    case FieldType::Numeric: {
-      c += " REAL";
-      double half = 0.5 * std::pow(10.0, -f.decimals);
-      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
-                      where + "typeof(" + col + ") IN ('integer', 'real')");
-      checks += check(code::ValueOutOfRange,
-                      "field " + label(table, f) + ": number too wide for Numeric(" +
-                          std::to_string(f.length) + ", " + std::to_string(f.decimals) + ")",
-                      // Whatever rounds (half away from zero) into the range is accepted.
-                      where + col + " > " + number(numericMin(f.length, f.decimals) - half) +
-                          " AND " + col + " < " + number(numericMax(f.length, f.decimals) + half));
-      break;
-    }
+    case FieldType::Numeric:
     case FieldType::Double:
       c += " REAL";
-      checks += check(code::WrongValueType, "field " + label(table, f) + ": not a number",
-                      where + "typeof(" + col + ") IN ('integer', 'real')");
-      break;
-    case FieldType::Date:
-      c += " TEXT";
-      checks += check(code::WrongValueType,
-                      "field " + label(table, f) + ": not a date (YYYY-MM-DD)",
-                      where + col + " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9]'");
-      break;
-    case FieldType::Logical:
-      c += " INTEGER";
-      checks += check(code::WrongValueType,
-                      "field " + label(table, f) + ": not a logical value",
-                      where + col + " IN (0, 1)");
-      break;
-    case FieldType::Timestamp:
-      c += " TEXT";
-      checks += check(code::WrongValueType,
-                      "field " + label(table, f) + ": not a timestamp (YYYY-MM-DD HH:MM:SS)",
-                      where + col +
-                          " GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-3][0-9][ T][0-2][0-9]:[0-5]"
-                          "[0-9]:[0-5][0-9]*'");
       break;
   }
   return c + defaultClause(f);
@@ -130,14 +70,24 @@ bool isValidTableName(const std::string& name) {
          toLowerAscii(name).rfind("sqlite_", 0) != 0;
 }
 
+static std::string fitsSpec(const TableDef& def) {
+  std::string spec = def.name + "\n";
+  for (const FieldDef& f : def.fields)
+    spec += f.name + "\t" + typeName(f.type) + "\t" + std::to_string(f.length) + "\t" +
+            std::to_string(f.decimals) + "\n";
+  return spec;
+}
+
 std::string createTableSql(const TableDef& def) {
   std::string sql = "CREATE TABLE " + quoteName(def.name) + " (";
-  std::string checks;
+  // One check for the whole row: a single call that names table and field when it refuses.
+  std::string fits = "_dd_fits(" + quoteLiteral(fitsSpec(def));
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
     if (i) sql += ", ";
-    sql += columnSql(def.name, def.fields[i], checks);
+    sql += columnSql(def.fields[i]);
+    fits += ", " + quoteName(def.fields[i].name);
   }
-  return sql + checks + ")";
+  return sql + ", CHECK (" + fits + "))" + ")";
 }
 
 std::vector<std::string> normaliseTriggersSql(const TableDef& def) {

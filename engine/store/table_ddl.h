@@ -1,8 +1,9 @@
 // The SQL that gives a dictionary table its shape in the store: the table with its column
-// types and collations, the CHECK constraints that refuse values that do not fit, the
-// trigger that normalises values written through SQL, not-null triggers and indexes.
+// types and collations, one CHECK per table (_dd_fits over every field) that refuses values
+// that do not fit, the trigger that normalises values written through SQL, not-null triggers
+// and indexes.
 //
-// Messages of the constraints and triggers carry their engine code ("#7200#...") so that a
+// Errors of the check and the triggers carry their engine code ("#7200#...") so that a
 // failing statement reports the same error as the table component would.
 #pragma once
 
