@@ -99,7 +99,8 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
   const FieldDef& f = spec.fields[i];
   int type = sqlite3_value_type(v);
   if (type == SQLITE_NULL) return {};
-  std::string label = "field " + spec.table + "." + f.name + ": ";
+  // Built only for a value that does not fit: this runs for every value of every write.
+  auto label = [&] { return "field " + spec.table + "." + f.name + ": "; };
   switch (f.type) {
     case FieldType::Char:
     case FieldType::CIChar: {
@@ -112,7 +113,7 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
         if ((t[k] & 0xC0) != 0x80) ++chars;
       if (chars <= f.length) return {};
       code = code::ValueTooLong;
-      return label + "text longer than " + std::to_string(f.length) + " characters";
+      return label() + "text longer than " + std::to_string(f.length) + " characters";
     }
     case FieldType::Short:
     case FieldType::Integer:
@@ -120,22 +121,22 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
     case FieldType::Double: {
       if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
         code = code::WrongValueType;
-        return label + "not a number";
+        return label() + "not a number";
       }
       if (f.type == FieldType::Double) return {};
       double d = sqlite3_value_double(v);
       if (d > spec.lo[i] && d < spec.hi[i]) return {};
       code = code::ValueOutOfRange;
       if (f.type == FieldType::Numeric)
-        return label + "number too wide for Numeric(" + std::to_string(f.length) + ", " +
+        return label() + "number too wide for Numeric(" + std::to_string(f.length) + ", " +
                std::to_string(f.decimals) + ")";
-      return label + "number out of range";
+      return label() + "number out of range";
     }
     case FieldType::Logical:
       if (type == SQLITE_INTEGER && (sqlite3_value_int64(v) == 0 || sqlite3_value_int64(v) == 1))
         return {};
       code = code::WrongValueType;
-      return label + "not a logical value";
+      return label() + "not a logical value";
     case FieldType::Date:
     case FieldType::Timestamp: {
       if (type == SQLITE_TEXT) {
@@ -149,7 +150,7 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
         }
       }
       code = code::WrongValueType;
-      return label + (f.type == FieldType::Date ? "not a date (YYYY-MM-DD)"
+      return label() + (f.type == FieldType::Date ? "not a date (YYYY-MM-DD)"
                                                  : "not a timestamp (YYYY-MM-DD HH:MM:SS)");
     }
     default:
