@@ -25,6 +25,7 @@ struct Scan : sqlite3_vtab_cursor {
   std::optional<platform::FileLock> lock;
   std::unique_ptr<DosTable> table;
   std::uint32_t recno = 0;
+  std::uint32_t last = 0;  // the last record this scan may visit
   std::string raw;
 };
 
@@ -103,9 +104,21 @@ int disconnect(sqlite3_vtab* vtab) {
   return SQLITE_OK;
 }
 
-int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-  // Only full scans; the cost tells the planner how large the table is.
-  (void)vtab;
+// Plan 1 reads the one record a "rowid = ?" names; plan 0 scans the table.
+int bestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->aConstraintUsage[i].omit = 1;
+      info->idxNum = 1;
+      info->estimatedCost = 1;
+      info->estimatedRows = 1;
+      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+      return SQLITE_OK;
+    }
+  }
+  info->idxNum = 0;
   info->estimatedCost = 1e6;
   return SQLITE_OK;
 }
@@ -124,7 +137,7 @@ int close(sqlite3_vtab_cursor* cursor) {
 int advance(Scan* scan) {
   Table* table = static_cast<Table*>(scan->pVtab);
   try {
-    while (++scan->recno <= scan->table->recordCount()) {
+    while (++scan->recno <= scan->last) {
       scan->table->read(scan->recno, scan->raw);
       if (!DosTable::isDeleted(scan->raw)) return SQLITE_OK;
     }
@@ -135,7 +148,7 @@ int advance(Scan* scan) {
   return SQLITE_OK;
 }
 
-int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+int filter(sqlite3_vtab_cursor* cursor, int plan, const char*, int argc, sqlite3_value** argv) {
   auto* scan = static_cast<Scan*>(cursor);
   Table* table = static_cast<Table*>(cursor->pVtab);
   try {
@@ -157,6 +170,19 @@ int filter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) 
     return SQLITE_ERROR;
   }
   scan->recno = 0;
+  scan->last = scan->table->recordCount();
+  if (plan == 1 && argc == 1) {
+    // One record: start just before it and stop after it (none for a rowid out of range).
+    const sqlite3_int64 wanted = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
+                                     ? sqlite3_value_int64(argv[0])
+                                     : 0;
+    if (wanted < 1 || wanted > scan->last) {
+      scan->recno = scan->last + 1;
+      return SQLITE_OK;
+    }
+    scan->recno = static_cast<std::uint32_t>(wanted - 1);
+    scan->last = static_cast<std::uint32_t>(wanted);
+  }
   return advance(scan);
 }
 
@@ -164,7 +190,7 @@ int next(sqlite3_vtab_cursor* cursor) { return advance(static_cast<Scan*>(cursor
 
 int eof(sqlite3_vtab_cursor* cursor) {
   auto* scan = static_cast<Scan*>(cursor);
-  return scan->recno > scan->table->recordCount();
+  return scan->recno > scan->last;
 }
 
 int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int i) {

@@ -51,6 +51,10 @@ TEST(FreeTablesInSql, EveryTableOfTheDirectoryIsQueryable) {
   // Deleted record 20 is left out; numbers and text decoded.
   EXPECT_EQ(sql.rows("SELECT rowid, dCis, kCis, Cen, Poc FROM k118vypo WHERE rowid IN (19, 20, 21)"),
             (std::vector<std::string>{"19|0002|00301|0.79|1.458", "21|0003|00206|2.3999|4.422"}));
+  EXPECT_EQ(sql.rows("SELECT count(*) FROM k118vypo WHERE rowid = 20"), std::vector<std::string>{"0"});
+  EXPECT_EQ(sql.rows("SELECT kCis FROM k118vypo WHERE rowid = 55"), std::vector<std::string>{"00301"});
+  EXPECT_EQ(sql.rows("SELECT count(*) FROM k118vypo WHERE rowid = 56 OR rowid = 0"),
+            std::vector<std::string>{"0"});
   EXPECT_EQ(sql.rows("SELECT Ale IS NULL, length(Ale) FROM k118cale WHERE rCis = '03.001'"),
             std::vector<std::string>{"0|0"});
   EXPECT_EQ(sql.rows("SELECT Roz FROM k119crok"), std::vector<std::string>{"1234567.12345678"});
