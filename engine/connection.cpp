@@ -2,8 +2,12 @@
 
 #include <charconv>
 
+#include "engine/access/connection_guard.h"
 #include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
+#include "engine/integrity/referential_integrity.h"
+#include "engine/integrity/trigger_switch.h"
+#include "engine/links/links.h"
 #include "engine/script/interpreter.h"
 #include "engine/settings.h"
 #include "engine/store/catalog.h"
@@ -146,6 +150,7 @@ void Connection::prepare() {
   bool dict = isDictionary();
   environment_.setDictionaryPath([path, dict] { return dict ? path : std::string(); });
   functions::registerScalarFunctions(db_, environment_);
+  guard_ = std::make_unique<access::ConnectionGuard>(db_, dictionary_.get());  // rights, links
   interpreter_ = std::make_unique<script::Interpreter>(*this);
   if (isDictionary()) {
     store::Statement s(db_, "SELECT name FROM _dd_routines WHERE kind = 'function'");
@@ -160,6 +165,7 @@ Connection::~Connection() {
   closeCachedStatements();
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
   interpreter_.reset();
+  guard_.reset();  // rights and links leave before the store closes
   dictionary_.reset();
   if (ownDb_) sqlite3_close_v2(ownDb_);
 }
@@ -207,20 +213,16 @@ void Connection::execute(const std::string& sql, const script::Params& params,
   // A statement still running (a re-entrant call from a function or trigger) needs a copy.
   sqlite3_stmt* stmt = nullptr;
   bool owned = false;
-  auto it = statements_.find(sql);
+  std::string scoped;
+  const std::string& key = guard_->cacheKey(sql, scoped);  // rights: routines cache apart
+  auto it = statements_.find(key);
   if (it != statements_.end() && !sqlite3_stmt_busy(it->second)) {
     stmt = it->second;
   } else {
-    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-      std::string message = sqlite3_errmsg(db_);
-      int extended = sqlite3_extended_errcode(db_);
-      sqlite3_finalize(stmt);
-      throw store::errorFromSqlite(extended, message);
-    }
+    stmt = guard_->prepare(sql);  // attaches the links it names, checks the user's rights
     if (!stmt) return;  // only a comment or white space
     if (it == statements_.end())
-      statements_.emplace(sql, stmt);
+      statements_.emplace(key, stmt);
     else
       owned = true;
   }
@@ -353,6 +355,15 @@ void Connection::callSystemProcedure(const std::string& nameText, const std::vec
     requireArgs(args, 3, "sp_CreateUser");
     requireDictionary("sp_CreateUser")
         .createUser(argText(args, 0), argText(args, 1), argText(args, 2));
+  } else if (name == "sp_createlink") {  // links: engine/links
+    links::createLink(requireDictionary("sp_CreateLink"), args);
+    guard_->linksChanged();
+  } else if (name == "sp_createreferentialintegrity") {  // integrity rules: engine/integrity
+    integrity::createReferentialIntegrity(requireDictionary("sp_CreateReferentialIntegrity"),
+                                          args);
+  } else if (name == "sp_enabletriggers" || name == "sp_disabletriggers") {  // engine/integrity
+    integrity::switchTriggers(requireDictionary("sp_EnableTriggers/sp_DisableTriggers"), args,
+                              name == "sp_enabletriggers");
   } else {
     throw Error(code::Unsupported, "system procedure " + std::string(trimBlanks(nameText)) +
                                        " is not available in this engine");
@@ -448,5 +459,12 @@ std::optional<script::RoutineDef> Connection::findProcedure(const std::string& n
 std::optional<script::RoutineDef> Connection::findFunction(const std::string& name) {
   return loadRoutine(name, "function");
 }
+
+// Rights: routines and triggers run with the dictionary's rights (engine/access).
+void Connection::enterRoutine(const std::string& name, bool isTrigger) {
+  guard_->enterRoutine(name, isTrigger);
+}
+
+void Connection::leaveRoutine() { guard_->leaveRoutine(); }
 
 }  // namespace engine

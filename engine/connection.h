@@ -25,6 +25,9 @@
 namespace engine::script {
 class Interpreter;
 }
+namespace engine::access {
+class ConnectionGuard;  // rights, links and integrity rules of the connection
+}
 
 namespace engine {
 
@@ -74,6 +77,8 @@ class Connection : public script::ScriptHost {
   void grant(const script::GrantDef& def) override;
   std::optional<script::RoutineDef> findProcedure(const std::string& name) override;
   std::optional<script::RoutineDef> findFunction(const std::string& name) override;
+  void enterRoutine(const std::string& name, bool isTrigger) override;  // rights: engine/access
+  void leaveRoutine() override;
 
  private:
   Connection() = default;
@@ -90,6 +95,7 @@ class Connection : public script::ScriptHost {
   std::filesystem::path path_;
   functions::FunctionEnvironment environment_;
   std::unique_ptr<script::Interpreter> interpreter_;
+  std::unique_ptr<access::ConnectionGuard> guard_;  // rights, links, integrity: engine/access
   std::map<std::string, sqlite3_stmt*> statements_;
   std::vector<std::unique_ptr<script::RoutineDef>> functionDefs_;
 };

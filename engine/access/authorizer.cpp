@@ -1,0 +1,173 @@
+#include "engine/access/authorizer.h"
+
+#include <cstring>
+
+#include "engine/access/access_errors.h"
+#include "engine/text.h"
+
+namespace engine::access {
+
+namespace {
+
+int trampoline(void* self, int action, const char* a1, const char* a2, const char* schema,
+               const char* inner) {
+  return static_cast<Authorizer*>(self)->decide(action, a1, a2, schema, inner);
+}
+
+bool startsWith(const char* s, const char* prefix) {
+  return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+// Functions of the engine that write on behalf of triggers and integrity rules: called with
+// forged arguments they would bypass rights, so only the dictionary's own code may call them.
+bool isEngineWritingFunction(const char* name) {
+  return name && (equalsIgnoreCase(name, "__run_trigger") || startsWith(name, "__ri_"));
+}
+
+// Pragmas that only describe the schema; every other pragma changes the connection or reads
+// more than a user may.
+bool isDescriptivePragma(const char* name, const char* argument) {
+  static const char* const allowed[] = {"table_info", "table_xinfo", "index_list", "index_info",
+                                        "index_xinfo", "data_version"};
+  for (const char* a : allowed)
+    if (name && equalsIgnoreCase(name, a)) return argument == nullptr || *argument != '\0';
+  return false;
+}
+
+std::string tableText(const char* table) { return std::string("table ") + (table ? table : ""); }
+
+}  // namespace
+
+Authorizer::Authorizer(sqlite3* db, std::string user, bool enforce, Rights rights)
+    : db_(db), user_(std::move(user)), enforce_(enforce), rights_(std::move(rights)) {
+  sqlite3_set_authorizer(db_, trampoline, this);
+}
+
+Authorizer::~Authorizer() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
+
+void Authorizer::setLinkRights(const std::string& alias, Rights forUser, Rights forDictionary) {
+  links_[toLowerAscii(alias)] = LinkRights{std::move(forUser), std::move(forDictionary)};
+}
+
+void Authorizer::enterRoutine(const std::string& name, bool isTrigger) {
+  if (!isTrigger && enforce_ && running_.empty() && !rights_.onObject(Privilege::Execute, name)) {
+    deny("user " + user_ + " has no right to execute " + name, name);
+    throw denial();
+  }
+  running_.push_back(name);
+}
+
+void Authorizer::leaveRoutine() {
+  if (!running_.empty()) running_.pop_back();
+}
+
+Error Authorizer::denial() const {
+  return Error(code::RightMissing, denialMessage_, denialObject_);
+}
+
+int Authorizer::deny(std::string message, std::string object) {
+  denialMessage_ = std::move(message);
+  denialObject_ = std::move(object);
+  return SQLITE_DENY;
+}
+
+int Authorizer::decide(int action, const char* a1, const char* a2, const char* schema,
+                       const char* inner) {
+  if (action == SQLITE_ATTACH || action == SQLITE_DETACH) {
+    if (attaching_) return SQLITE_OK;
+    return deny("other dictionaries are reached through links (sp_CreateLink), not by ATTACH",
+                a1 ? a1 : "");
+  }
+  if (!checking_) return SQLITE_OK;
+  std::string db = schema ? schema : "";
+  bool tableAction = action == SQLITE_READ || action == SQLITE_UPDATE ||
+                     action == SQLITE_INSERT || action == SQLITE_DELETE;
+  if (tableAction && !db.empty() && db != "main" && db != "temp")
+    return checkLinked(action, db, a1, a2, inner);
+  // Inside routines, triggers and views the dictionary's rights apply.
+  if (!enforce_ || !running_.empty() || inner != nullptr) return SQLITE_OK;
+
+  const char* table = a1;
+  switch (action) {
+    case SQLITE_READ:
+      if (startsWith(table, "sqlite_") || db == "temp") return SQLITE_OK;
+      if (startsWith(table, "_dd_"))
+        return deny("user " + user_ + " may not read the dictionary's catalog (" +
+                        tableText(table) + ")",
+                    table);
+      if (a2 == nullptr || *a2 == '\0') {
+        if (rights_.onAnyPart(Privilege::Select, table)) return SQLITE_OK;
+        return deny("user " + user_ + " has no right to read " + tableText(table), table);
+      }
+      if (rights_.onColumn(Privilege::Select, table, a2)) return SQLITE_OK;
+      return deny("user " + user_ + " has no right to read column " + a2 + " of " +
+                      tableText(table),
+                  std::string(table) + "." + a2);
+    case SQLITE_UPDATE:
+      if (a2 && rights_.onColumn(Privilege::Update, table, a2)) return SQLITE_OK;
+      return deny("user " + user_ + " has no right to change column " + (a2 ? a2 : "") +
+                      " of " + tableText(table),
+                  std::string(table ? table : "") + "." + (a2 ? a2 : ""));
+    case SQLITE_INSERT:
+      if (rights_.onObject(Privilege::Insert, table)) return SQLITE_OK;
+      return deny("user " + user_ + " has no right to insert rows into " + tableText(table),
+                  table ? table : "");
+    case SQLITE_DELETE:
+      if (rights_.onObject(Privilege::Delete, table)) return SQLITE_OK;
+      return deny("user " + user_ + " has no right to delete rows of " + tableText(table),
+                  table ? table : "");
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+      return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (!isEngineWritingFunction(a2)) return SQLITE_OK;
+      return deny(std::string("function ") + a2 + " belongs to the engine and cannot be called",
+                  a2);
+    case SQLITE_PRAGMA:
+      if (isDescriptivePragma(a1, a2)) return SQLITE_OK;
+      return deny("user " + user_ + " may not use PRAGMA " + (a1 ? a1 : ""), a1 ? a1 : "");
+    default:
+      return deny("only the administrator may change the dictionary's definition", "");
+  }
+}
+
+int Authorizer::checkLinked(int action, const std::string& alias, const char* table,
+                            const char* column, const char* inner) {
+  auto it = links_.find(toLowerAscii(alias));
+  if (it == links_.end())
+    return deny("database " + alias + " is not a link of this dictionary", alias);
+  bool userLevel = enforce_ && running_.empty() && inner == nullptr;
+  const Rights& rights = userLevel ? it->second.forUser : it->second.forDictionary;
+  std::string where = alias + "." + (table ? table : "");
+  if (userLevel && startsWith(table, "_dd_"))
+    return deny("user " + user_ + " may not read the catalog of link " + alias + " (" + where +
+                    ")",
+                where);
+  if (startsWith(table, "sqlite_")) return SQLITE_OK;
+  bool column_ = column && *column;
+  switch (action) {
+    case SQLITE_READ:
+      if (column_ ? rights.onColumn(Privilege::Select, table, column)
+                  : rights.onAnyPart(Privilege::Select, table))
+        return SQLITE_OK;
+      return deny("link " + alias + " gives no right to read " +
+                      (column_ ? "column " + std::string(column) + " of " : std::string()) +
+                      "table " + where,
+                  where);
+    case SQLITE_UPDATE:
+      if (column_ && rights.onColumn(Privilege::Update, table, column)) return SQLITE_OK;
+      return deny("link " + alias + " gives no right to change column " +
+                      (column ? column : "") + " of table " + where,
+                  where);
+    case SQLITE_INSERT:
+      if (rights.onObject(Privilege::Insert, table)) return SQLITE_OK;
+      return deny("link " + alias + " gives no right to insert rows into table " + where, where);
+    default:
+      if (rights.onObject(Privilege::Delete, table)) return SQLITE_OK;
+      return deny("link " + alias + " gives no right to delete rows of table " + where, where);
+  }
+}
+
+}  // namespace engine::access

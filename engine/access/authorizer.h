@@ -1,0 +1,93 @@
+// Rights enforced on every statement a non-administrator prepares, through SQLite's
+// authorizer.
+//
+// SQLite asks the authorizer when a statement is prepared, not when it runs, and does not say
+// which routine prepared it. So the authorizer keeps its own stack of the routines and
+// triggers that are running: their statements run with the dictionary's rights, and only the
+// outermost caller needs the right to execute a routine. Statements that the engine prepares
+// for itself (catalog reads, table cursors) are outside the user's statements and pass; only
+// what the user's SQL names is checked, inside the window UserStatement opens.
+//
+// Reads of a view are checked against the view; what the view reads inside runs with the
+// dictionary's rights, as the bodies of triggers do (SQLite names the view or trigger).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/access/rights.h"
+#include "engine/error.h"
+
+namespace engine::access {
+
+class Authorizer {
+ public:
+  // Installs the callback on `db`. `enforce` is false for the administrator and for a
+  // dictionary that does not verify access rights: then only links are checked.
+  Authorizer(sqlite3* db, std::string user, bool enforce, Rights rights);
+  ~Authorizer();
+  Authorizer(const Authorizer&) = delete;
+  Authorizer& operator=(const Authorizer&) = delete;
+
+  // The rights in the dictionary attached as `alias`: `forUser` for what a non-administrator's
+  // own statements reach, `forDictionary` for routines, triggers and the administrator.
+  void setLinkRights(const std::string& alias, Rights forUser, Rights forDictionary);
+
+  // Marks the preparation of a statement of the user's SQL.
+  class UserStatement {
+   public:
+    explicit UserStatement(Authorizer& a) : a_(a), was_(a.checking_) { a_.checking_ = true; }
+    ~UserStatement() { a_.checking_ = was_; }
+
+   private:
+    Authorizer& a_;
+    bool was_;
+  };
+  // Marks an ATTACH the engine itself makes for a link.
+  class Attaching {
+   public:
+    explicit Attaching(Authorizer& a) : a_(a) { a_.attaching_ = true; }
+    ~Attaching() { a_.attaching_ = false; }
+
+   private:
+    Authorizer& a_;
+  };
+
+  // A stored routine or trigger begins or ends. Entering a routine from the user's own level
+  // needs the right to execute it: refused with RightMissing.
+  void enterRoutine(const std::string& name, bool isTrigger);
+  void leaveRoutine();
+  bool insideRoutine() const { return !running_.empty(); }
+  bool enforced() const { return enforce_; }
+
+  // Why the last statement was refused, as the engine's error.
+  Error denial() const;
+
+  // The callback's decision; public for the C trampoline.
+  int decide(int action, const char* a1, const char* a2, const char* schema, const char* inner);
+
+ private:
+  int deny(std::string message, std::string object);
+  int checkLinked(int action, const std::string& alias, const char* table, const char* column,
+                  const char* inner);
+
+  sqlite3* db_;
+  std::string user_;
+  bool enforce_;
+  Rights rights_;
+  struct LinkRights {
+    Rights forUser;
+    Rights forDictionary;
+  };
+  std::map<std::string, LinkRights> links_;  // by alias, lower case
+  std::vector<std::string> running_;         // routines and triggers, innermost last
+  bool checking_ = false;
+  bool attaching_ = false;
+  std::string denialMessage_;
+  std::string denialObject_;
+};
+
+}  // namespace engine::access
