@@ -63,8 +63,14 @@ class Authorizer {
   bool insideRoutine() const { return !running_.empty(); }
   bool enforced() const { return enforce_; }
 
-  // Why the last statement was refused, as the engine's error.
+  // Why the last statement was refused, as the engine's error. SQLite reports some refusals
+  // (of functions) as plain errors, so the caller asks whether one was recorded.
   Error denial() const;
+  bool hasDenial() const { return !denialMessage_.empty(); }
+  void clearDenial() {
+    denialMessage_.clear();
+    denialObject_.clear();
+  }
 
   // The callback's decision; public for the C trampoline.
   int decide(int action, const char* a1, const char* a2, const char* schema, const char* inner);

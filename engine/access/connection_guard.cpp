@@ -25,6 +25,7 @@ sqlite3_stmt* ConnectionGuard::prepare(const std::string& sql) {
   int rc;
   if (authorizer_) {
     Authorizer::UserStatement user(*authorizer_);
+    authorizer_->clearDenial();
     rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   } else {
     rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
@@ -33,7 +34,7 @@ sqlite3_stmt* ConnectionGuard::prepare(const std::string& sql) {
     std::string message = sqlite3_errmsg(db_);
     int extended = sqlite3_extended_errcode(db_);
     sqlite3_finalize(stmt);
-    if (extended == SQLITE_AUTH && authorizer_) throw authorizer_->denial();
+    if (authorizer_ && authorizer_->hasDenial()) throw authorizer_->denial();
     throw store::errorFromSqlite(extended, message);
   }
   return stmt;

@@ -1,0 +1,143 @@
+// Rights of a user who is not the administrator, enforced on every statement: table and
+// column rights, rights to execute routines, routines and views running with the
+// dictionary's rights, and the administrator who has every right.
+#include <gtest/gtest.h>
+
+#include "engine/access/access_errors.h"
+#include "engine/tests/session_support.h"
+#include "engine/tests/test_support.h"
+
+namespace engine {
+namespace {
+
+using testing::errorCode;
+using testing::query;
+using testing::run;
+using testing::TextRows;
+
+constexpr int kRefused = access::code::RightMissing;
+
+// An organization's settings table with column rights as the organization script grants
+// them, a table granted whole, one not granted, routines with and without Execute, a view.
+constexpr const char* kDictionary = R"(
+CREATE TABLE cis_ico ( Ico Char(8), Naz Char(30), Sna Char(10), Ini Memo ) IN DATABASE;
+CREATE TABLE kar_evs ( kCis Char(5), Zos Numeric(10,3) ) IN DATABASE;
+CREATE TABLE com_use ( Usn Char(10), Acc Char(10) ) IN DATABASE;
+INSERT INTO cis_ico VALUES ('12345678', 'Školská jedáleň', 'ŠJ', '[OPTIONS]');
+INSERT INTO kar_evs VALUES ('00001', 5);
+INSERT INTO com_use VALUES ('jano', 'tajne');
+CREATE FUNCTION fNazov() RETURNS Char(30) BEGIN RETURN (SELECT Naz FROM cis_ico); END;
+CREATE FUNCTION fTajne() RETURNS Char(10) BEGIN RETURN (SELECT Acc FROM com_use); END;
+CREATE PROCEDURE pPrepis( @Naz Char(30) ) BEGIN UPDATE cis_ico SET Naz = @Naz; END;
+CREATE PROCEDURE pCitaj() BEGIN SELECT Naz FROM cis_ico; END;
+CREATE VIEW wIco AS SELECT Ico, Naz FROM cis_ico;
+CREATE VIEW wUse AS SELECT Usn, Acc FROM com_use;
+EXECUTE PROCEDURE sp_CreateUser( 'public', 'tamrok', '' );
+GRANT SELECT ( Sna, Ini ) ON cis_ico TO [PUBLIC];
+GRANT UPDATE ( Ini ) ON cis_ico TO [PUBLIC];
+GRANT SELECT ON kar_evs TO [PUBLIC];
+GRANT EXECUTE ON fNazov TO [PUBLIC];
+GRANT EXECUTE ON pPrepis TO [PUBLIC];
+GRANT EXECUTE ON pCitaj TO [PUBLIC];
+GRANT SELECT ON wIco TO [PUBLIC];
+)";
+
+class AccessTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    file = dir.path() / "bvico.add";
+    run(*testing::createDictionary(file, "9062"), kDictionary);
+  }
+  std::unique_ptr<Connection> login(const std::string& user, const std::string& password) {
+    return Connection::toDictionary(file, user, password);
+  }
+  std::filesystem::path file;
+};
+
+TEST_F(AccessTest, PublicReadsAndChangesOnlyWhatWasGranted) {
+  auto pub = login("public", "tamrok");
+  EXPECT_EQ((TextRows{{"ŠJ", "[OPTIONS]"}}), query(*pub, "SELECT Sna, Ini FROM cis_ico"));
+  EXPECT_EQ((TextRows{{"00001"}}), query(*pub, "SELECT kCis FROM kar_evs WHERE Zos > 1"));
+  EXPECT_EQ((TextRows{{"1"}}), query(*pub, "SELECT count(*) FROM kar_evs"));
+  run(*pub, "UPDATE cis_ico SET Ini = '[OPTIONS]' || char(13) || 'JedEviMor=1'");
+
+  struct Case {
+    const char* sql;
+    const char* named;  // what the message must name
+  } refused[] = {
+      {"SELECT Naz FROM cis_ico", "Naz"},
+      {"SELECT * FROM cis_ico", "cis_ico"},
+      {"SELECT Sna FROM cis_ico WHERE Naz LIKE 'Š%'", "Naz"},
+      {"SELECT Usn FROM com_use", "com_use"},
+      {"SELECT count(*) FROM com_use", "com_use"},
+      {"SELECT (SELECT max(Acc) FROM com_use) FROM kar_evs", "Acc"},
+      {"UPDATE cis_ico SET Sna = 'X'", "Sna"},
+      {"UPDATE kar_evs SET Zos = 0", "Zos"},
+      {"INSERT INTO kar_evs VALUES ('00002', 1)", "kar_evs"},
+      {"DELETE FROM kar_evs", "kar_evs"},
+      {"SELECT name FROM _dd_users", "_dd_users"},
+      {"DROP TABLE kar_evs", ""},
+      {"CREATE TEMP TABLE t (a)", ""},
+      {"PRAGMA writable_schema = 1", "writable_schema"},
+      {"ATTACH 'other.add' AS x", "ATTACH"},
+      {"SELECT __ri_cascade('rule', 'x')", "__ri_cascade"},
+  };
+  for (const Case& k : refused) {
+    std::string message;
+    EXPECT_EQ(kRefused, errorCode([&] { run(*pub, k.sql); }, &message)) << k.sql << ": " << message;
+    EXPECT_NE(std::string::npos, message.find(k.named)) << k.sql << ": " << message;
+  }
+  pub.reset();
+  // Nothing the refused statements aimed at changed; the granted change stayed.
+  auto admin = login("AdsSys", "9062");
+  EXPECT_EQ((TextRows{{"Školská jedáleň", "ŠJ", "[OPTIONS]\rJedEviMor=1"}}),
+            query(*admin, "SELECT Naz, Sna, Ini FROM cis_ico"));
+  EXPECT_EQ((TextRows{{"00001", "5.0"}}),
+            query(*admin, "SELECT kCis, CAST(Zos AS TEXT) FROM kar_evs"));
+}
+
+TEST_F(AccessTest, RoutinesNeedExecuteAndRunWithTheDictionarysRights) {
+  auto pub = login("public", "tamrok");
+  // fNazov reads a column public may not read itself.
+  EXPECT_EQ((TextRows{{"Školská jedáleň"}}), query(*pub, "SELECT RTRIM(fNazov()) FROM kar_evs"));
+  std::string message;
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT fTajne() FROM kar_evs"); }, &message));
+  EXPECT_NE(std::string::npos, message.find("fTajne")) << message;
+  EXPECT_EQ(kRefused, errorCode([&] {
+              run(*pub, "DECLARE @x Char(10); @x = fTajne();");
+            }));
+  run(*pub, "EXECUTE PROCEDURE pPrepis('Nová jedáleň');");
+  EXPECT_EQ((TextRows{{"Nová jedáleň"}}), query(*pub, "SELECT RTRIM(fNazov()) FROM kar_evs"));
+  // The statement the procedure prepared with the dictionary's rights does not serve the user.
+  EXPECT_EQ((TextRows{{"Nová jedáleň"}}), query(*pub, "EXECUTE PROCEDURE pCitaj();"));
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT Naz FROM cis_ico"); }));
+}
+
+TEST_F(AccessTest, ViewsNeedTheirOwnRight) {
+  auto pub = login("public", "tamrok");
+  EXPECT_EQ((TextRows{{"12345678", "Školská jedáleň"}}), query(*pub, "SELECT * FROM wIco"));
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT Usn FROM wUse"); }));
+}
+
+TEST_F(AccessTest, AdministratorHasEveryRight) {
+  auto admin = login("AdsSys", "9062");
+  EXPECT_EQ((TextRows{{"Školská jedáleň", "tajne", "tajne", "jano"}}),
+            query(*admin, "SELECT Naz, RTRIM(fTajne()), (SELECT Acc FROM com_use), "
+                          "(SELECT Usn FROM wUse) FROM cis_ico"));
+  run(*admin, "UPDATE cis_ico SET Sna = 'X'; DELETE FROM com_use;");
+  EXPECT_EQ((TextRows{{"X"}}), query(*admin, "SELECT Sna FROM cis_ico"));
+}
+
+TEST_F(AccessTest, DictionaryThatDoesNotVerifyRightsLetsUsersThrough) {
+  run(*login("AdsSys", "9062"),
+      "EXECUTE PROCEDURE sp_ModifyDatabase( 'Verify_Access_Rights', 'False' );");
+  auto pub = login("public", "tamrok");
+  EXPECT_EQ((TextRows{{"jano"}}), query(*pub, "SELECT Usn FROM com_use"));
+  // The catalog's secrets stay out of reach of SQL only through rights; the engine's own
+  // statements still work for the user.
+  EXPECT_EQ((TextRows{{"Školská jedáleň"}}), query(*pub, "SELECT RTRIM(fNazov()) FROM kar_evs"));
+}
+
+}  // namespace
+}  // namespace engine
