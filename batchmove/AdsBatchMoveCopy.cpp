@@ -16,9 +16,8 @@ bool onDictionary(const TAdsTable& table) {
 
 void raiseOnFailure(UNSIGNED32 result) {
   if (result == 0) return;
-  UNSIGNED32 code = 0;
   std::string message;
-  AdsGetLastError(&code, &message);
+  AdsGetLastError(nullptr, &message);
   throw EADSDatabaseError(static_cast<int>(result), message);
 }
 
