@@ -705,24 +705,6 @@ class RoutineScope {
 
 }  // namespace
 
-namespace {
-
-// Tells the host that a routine's or trigger's body runs, for as long as it runs.
-class RoutineScope {
- public:
-  RoutineScope(ScriptHost& host, const std::string& name, bool isTrigger) : host_(host) {
-    host_.enterRoutine(name, isTrigger);
-  }
-  ~RoutineScope() { host_.leaveRoutine(); }
-  RoutineScope(const RoutineScope&) = delete;
-  RoutineScope& operator=(const RoutineScope&) = delete;
-
- private:
-  ScriptHost& host_;
-};
-
-}  // namespace
-
 RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink) {
   if (args.size() != def.params.size()) {
     throw engine::Error(code::WrongArgumentCount,
@@ -736,7 +718,6 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
-  RoutineScope scope(host_, def.name, false);  // rights: the caller needs Execute
   RoutineScope scope(host_, def.name, false);  // rights: the caller needs Execute
   std::shared_ptr<const CompiledRoutine> routine =
       compiled("routine:" + engine::toLowerAscii(def.name), def.name, def.body, def.params,
@@ -787,7 +768,6 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
                             std::to_string(MaxDepth) + " levels deep",
                         def.name);
   }
-  RoutineScope scope(host_, def.name, true);  // rights: the body runs as the dictionary
   RoutineScope scope(host_, def.name, true);  // rights: the body runs as the dictionary
   std::shared_ptr<const CompiledRoutine> routine =
       compiled("trigger:" + engine::toLowerAscii(def.name), def.name, def.body, {}, {});
