@@ -88,6 +88,19 @@ TEST_F(DictionaryTest, UserIsLockedAfterMaxFailedAttempts) {
   EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "Heslo-9062"));
 }
 
+TEST_F(DictionaryTest, DisabledLoginsKeepOutEveryoneButTheAdministrator) {
+  auto d = createAndOpen();
+  d->createUser("public", "tamrok", "");
+  d->modifyDatabase("Logins_Disabled", "True");
+  d->modifyDatabase("Logins_Disabled_Msg", "Reindexacia");
+  d.reset();
+  std::string message;
+  EXPECT_EQ(code::LoginsDisabled,
+            errorCode([&] { Dictionary::open(file(), "public", "tamrok"); }, &message));
+  EXPECT_NE(std::string::npos, message.find("Reindexacia")) << message;
+  EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "Heslo-9062"));
+}
+
 TEST_F(DictionaryTest, PropertiesAreCheckedAndTheAdminPasswordChangesTheLogin) {
   auto d = createAndOpen();
   EXPECT_EQ("5", d->property("Max_Failed_Attempts"));
