@@ -5,8 +5,9 @@
 // SQLite connection that carries the engine's collations and functions, and dictionary
 // statements (CREATE DATABASE, CREATE TABLE, system procedures, routines) reach the store.
 //
-// Not yet here, and refused with a clear error rather than accepted silently: triggers,
-// referential-integrity rules, links and the system procedures that manage them.
+// Rights, links, integrity rules and trigger switching come from engine/access, engine/links and
+// engine/integrity. Not yet here, and refused with a clear error rather than accepted silently:
+// CREATE TRIGGER.
 #pragma once
 
 #include <sqlite3.h>
