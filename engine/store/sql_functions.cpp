@@ -1,6 +1,8 @@
 #include "engine/store/sql_functions.h"
 
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ void rtrimFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // The table and fields a _dd_fits check is about, parsed once per statement.
 struct FitsSpec {
+  std::string text;  // the description it was parsed from
   std::string table;
   std::vector<FieldDef> fields;
   std::vector<double> lo, hi;  // accepted open range of numeric fields, before rounding
@@ -53,6 +56,7 @@ struct FitsSpec {
 
 std::unique_ptr<FitsSpec> parseFitsSpec(const std::string& text) {
   auto spec = std::make_unique<FitsSpec>();
+  spec->text = text;
   std::size_t pos = text.find('\n');
   spec->table = text.substr(0, pos);
   while (pos != std::string::npos && pos + 1 < text.size()) {
@@ -92,7 +96,24 @@ std::unique_ptr<FitsSpec> parseFitsSpec(const std::string& text) {
   return spec;
 }
 
-void freeFitsSpec(void* p) { delete static_cast<FitsSpec*>(p); }
+// Parsed descriptions of one connection. SQLite does not keep a function's auxiliary data
+// between the rows of a CHECK, so the connection keeps them, with the last one used at hand.
+struct FitsCache {
+  std::unordered_map<std::string, std::unique_ptr<FitsSpec>> specs;
+  const FitsSpec* last = nullptr;
+
+  const FitsSpec& get(const char* text, std::size_t n) {
+    if (last && last->text.size() == n && std::memcmp(last->text.data(), text, n) == 0)
+      return *last;
+    std::string key(text, n);
+    auto it = specs.find(key);
+    if (it == specs.end()) it = specs.emplace(key, parseFitsSpec(key)).first;
+    last = it->second.get();
+    return *last;
+  }
+};
+
+void freeFitsCache(void* p) { delete static_cast<FitsCache*>(p); }
 
 // The message for a value of `field` that does not fit, or "" when it fits.
 std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& code) {
@@ -161,17 +182,14 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
 // _dd_fits(spec, v1, ..., vn): 1 when every value fits its field; otherwise fails the statement
 // with the engine error that names table and field.
 void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  std::unique_ptr<FitsSpec> parsed;
-  auto* spec = static_cast<FitsSpec*>(sqlite3_get_auxdata(ctx, 0));
-  if (!spec) {
-    const unsigned char* t = sqlite3_value_text(argv[0]);
-    parsed = parseFitsSpec(t ? reinterpret_cast<const char*>(t) : "");
-    spec = parsed.get();
-  }
-  std::size_t n = std::min(spec->fields.size(), static_cast<std::size_t>(argc - 1));
+  auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
+  const unsigned char* t = sqlite3_value_text(argv[0]);
+  const FitsSpec& spec = cache->get(t ? reinterpret_cast<const char*>(t) : "",
+                                    static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  std::size_t n = std::min(spec.fields.size(), static_cast<std::size_t>(argc - 1));
   for (std::size_t i = 0; i < n; ++i) {
     int errorCode = 0;
-    std::string message = misfit(*spec, i, argv[i + 1], errorCode);
+    std::string message = misfit(spec, i, argv[i + 1], errorCode);
     if (!message.empty()) {
       std::string marked = markedMessage(errorCode, message);
       sqlite3_result_error(ctx, marked.c_str(), static_cast<int>(marked.size()));
@@ -179,8 +197,6 @@ void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     }
   }
   sqlite3_result_int(ctx, 1);
-  // Keep the parsed spec for the next row of this statement (SQLite may free it at once).
-  if (parsed) sqlite3_set_auxdata(ctx, 0, parsed.release(), freeFitsSpec);
 }
 
 void add(sqlite3* db, const char* name, int args,
@@ -196,7 +212,10 @@ void add(sqlite3* db, const char* name, int args,
 void registerEngineFunctions(sqlite3* db) {
   add(db, "_dd_round", 2, roundFunction);
   add(db, "_dd_rtrim", 1, rtrimFunction);
-  add(db, "_dd_fits", -1, fitsFunction);
+  int rc = sqlite3_create_function_v2(db, "_dd_fits", -1,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                      new FitsCache, fitsFunction, nullptr, nullptr, freeFitsCache);
+  if (rc != SQLITE_OK) throw Error(code::SqlError, "cannot register the engine's SQL functions");
 }
 
 }  // namespace engine::store
