@@ -173,5 +173,24 @@ TEST_F(LinksTest, UserReachesThroughALinkWhatTheTargetGrantsAndRoutinesReachTheR
   EXPECT_EQ((TextRows{{"201809"}}), periods());
 }
 
+TEST_F(LinksTest, AtMostTenLinkedDictionariesAreAttachedAtOnce) {
+  std::string links, select = "SELECT 1";
+  for (int i = 0; i <= 10; ++i) {
+    std::string n = std::to_string(i);
+    run(*testing::createDictionary(root / "many" / ("d" + n + ".add"), "heslo"),
+        "CREATE TABLE t ( a Char(1) ) IN DATABASE;");
+    links += createLink("L" + n, "...\\many\\d" + n + ".add", "heslo");
+    if (i < 10) select += " + (SELECT count(*) FROM L" + n + ".t)";
+  }
+  run(*year, links);
+  EXPECT_EQ((TextRows{{"1"}}), query(*year, select));
+  std::string message;
+  EXPECT_EQ(links::code::TooManyLinks,
+            errorCode([&] { query(*year, "SELECT count(*) FROM L10.t"); }, &message));
+  EXPECT_NE(std::string::npos, message.find("L10")) << message;
+  // The ten stay usable.
+  EXPECT_EQ((TextRows{{"0"}}), query(*year, "SELECT count(*) FROM L9.t"));
+}
+
 }  // namespace
 }  // namespace engine
