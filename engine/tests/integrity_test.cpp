@@ -153,6 +153,25 @@ TEST_F(IntegrityTest, RulesHoldOnEveryNewConnection) {
   EXPECT_EQ(3u, children(*c).size());
 }
 
+TEST_F(IntegrityTest, RulesActWithTheDictionarysRightsForAnyUser) {
+  auto c = create();
+  run(*c, "EXECUTE PROCEDURE sp_CreateUser( 'public', 'tamrok', '' );"
+          "GRANT DELETE, SELECT (rCis) ON cis_rec TO [PUBLIC];"
+          "GRANT INSERT ON cis_ree TO [PUBLIC];");
+  auto pub = Connection::toDictionary(dir.path() / "bvicorok.add", "public", "tamrok");
+  // The rule reads cis_rec, which public may not read, to refuse an orphan with its message.
+  std::string message;
+  EXPECT_EQ(integrity::code::ParentMissing,
+            errorCode([&] { run(*pub, "INSERT INTO cis_ree VALUES ('09.999', 'A', 'A')"); },
+                      &message));
+  EXPECT_EQ(kNoParent, message);
+  run(*pub, "INSERT INTO cis_ree VALUES ('02.002', 'A', 'D')");
+  // Deleting a parent deletes children that public may not touch itself.
+  run(*pub, "DELETE FROM cis_rec WHERE rCis = '02.002'");
+  EXPECT_EQ((TextRows{{"01.001", "A", "A"}, {"01.001", "A", "B"}, {"01.001", "B", "A"}}),
+            children(*c));
+}
+
 // ---- trigger switching -------------------------------------------------------------------
 
 class TriggerSwitchTest : public testing::EngineTest {
