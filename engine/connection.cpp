@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "engine/access/connection_guard.h"
+#include "engine/dbf/dbf_vtab.h"
+#include "engine/dbf/free_table.h"
 #include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/integrity/referential_integrity.h"
@@ -141,6 +143,9 @@ std::unique_ptr<Connection> Connection::toDirectory(const std::filesystem::path&
   c->db_ = c->ownDb_;
   c->path_ = std::filesystem::absolute(dir);
   c->prepare();
+  // The directory's DOS tables become queryable by name; tables that cannot be read are
+  // left out and kept as warnings rather than hiding the others.
+  c->freeTableWarnings_ = dbf::registerFreeTables(c->db_, c->path_, dbf::oemCodePage());
   return c;
 }
 

@@ -56,6 +56,10 @@ class Connection : public script::ScriptHost {
   void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
                  script::RowSink* sink);
 
+  // Messages for the DOS tables of a directory connection that could not be read; empty for
+  // a dictionary connection.
+  const std::vector<std::string>& freeTableWarnings() const { return freeTableWarnings_; }
+
   // Frees cached statements that are not running.
   void closeCachedStatements();
 
@@ -92,6 +96,7 @@ class Connection : public script::ScriptHost {
 
   std::unique_ptr<store::Dictionary> dictionary_;
   sqlite3* ownDb_ = nullptr;  // the in-memory store of a directory connection
+  std::vector<std::string> freeTableWarnings_;  // DOS tables a directory connection left out
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   functions::FunctionEnvironment environment_;

@@ -3,6 +3,8 @@
 // Runs a script of the dialect on a dictionary or a directory of free tables, prints the rows
 // of every query as tab-separated text and reports each failing statement on standard error.
 // Exit status: 0 all went well, 1 a statement or command failed, 2 the tool could not start.
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 
@@ -34,6 +36,25 @@ int main(int argc, char** argv) {
   try {
     std::string password = options.password ? *options.password : engine::passwords().admin;
     target = std::make_unique<brvsql::EngineTarget>(options.target, options.user, password);
+  } catch (const engine::Error& e) {
+    std::cerr << "error " << e.code() << ": " << e.what() << '\n';
+    return 2;
+  }
+  // The dictionary scripts take the two passwords as parameters, so that no script file holds
+  // them; bind the configured ones unless the command line gave its own.
+  auto given = [&](const std::string& name) {
+    for (const auto& [n, v] : options.params)
+      if (n.size() == name.size() &&
+          std::equal(n.begin(), n.end(), name.begin(),
+                     [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        return true;
+    return false;
+  };
+  try {
+    if (!given("AdminPassword"))
+      options.params.emplace_back("AdminPassword", engine::passwords().admin);
+    if (!given("PublicPassword"))
+      options.params.emplace_back("PublicPassword", engine::passwords().publicUser);
   } catch (const engine::Error& e) {
     std::cerr << "error " << e.code() << ": " << e.what() << '\n';
     return 2;
