@@ -11,6 +11,7 @@
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/native_triggers.h"
 #include "engine/settings.h"
 #include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
@@ -157,6 +158,9 @@ void Connection::prepare() {
   functions::registerScalarFunctions(db_, environment_);
   guard_ = std::make_unique<access::ConnectionGuard>(db_, dictionary_.get());  // rights, links
   interpreter_ = std::make_unique<script::Interpreter>(*this);
+  if (isDictionary())
+    script::registerTriggerFunction(db_, *interpreter_,
+                                    [this](const std::string& n) { return storedTrigger(n); });
   if (isDictionary()) {
     store::Statement s(db_, "SELECT name FROM _dd_routines WHERE kind = 'function'");
     std::vector<std::string> names;
@@ -423,8 +427,57 @@ void Connection::createFunction(const script::RoutineDef& def) {
 }
 
 void Connection::createTrigger(const script::TriggerDef& def) {
-  throw Error(code::Unsupported, "trigger " + def.name + ": triggers are not available yet",
-              def.name);
+  store::Dictionary& d = requireDictionary("CREATE TRIGGER");
+  if (!d.isAdministrator())
+    throw Error(code::AccessDenied, "only the administrator may create triggers");
+  TableDef table = d.tableDef(def.table);  // TableNotFound for an unknown table
+  std::vector<std::string> columns;
+  for (const FieldDef& f : table.fields) columns.push_back(f.name);
+  std::string native = script::nativeTriggerSql(def, columns);
+  store::Savepoint sp(db_, "_dd_trigger");
+  store::Statement s(db_,
+                     "INSERT INTO _dd_triggers (name, table_name, timing, event, body, no_memos, "
+                     "no_transaction, priority) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+  s.bindAll({def.name, table.name, std::int64_t(static_cast<int>(def.timing)),
+             std::int64_t(static_cast<int>(def.event)), def.body, std::int64_t(def.noMemos),
+             std::int64_t(def.noTransaction), std::int64_t(def.priority)});
+  try {
+    s.run();
+  } catch (const Error& e) {
+    if (e.code() == code::KeyViolation)
+      throw Error(code::ObjectExists, "trigger " + def.name + " already exists", def.name);
+    throw;
+  }
+  store::exec(db_, native);
+  sp.release();
+  triggers_.erase(toLowerAscii(def.name));
+}
+
+// The stored trigger `name`, read from the catalog once per connection. Switching a trigger
+// off drops its native trigger, so a cached definition never fires a switched-off trigger.
+std::shared_ptr<const script::StoredTrigger> Connection::storedTrigger(const std::string& name) {
+  std::string key = toLowerAscii(name);
+  if (auto it = triggers_.find(key); it != triggers_.end()) return it->second;
+  store::Statement s(db_,
+                     "SELECT name, table_name, timing, event, body, no_memos, no_transaction, "
+                     "priority, enabled FROM _dd_triggers WHERE name = ?");
+  s.bind(1, name);
+  if (!s.step()) return nullptr;
+  auto t = std::make_shared<script::StoredTrigger>();
+  t->def.name = s.columnText(0);
+  t->def.table = s.columnText(1);
+  t->def.timing = static_cast<script::TriggerTiming>(s.columnInt(2));
+  t->def.event = static_cast<script::TriggerEvent>(s.columnInt(3));
+  t->def.body = s.columnText(4);
+  t->def.noMemos = s.columnInt(5) != 0;
+  t->def.noTransaction = s.columnInt(6) != 0;
+  t->def.priority = static_cast<int>(s.columnInt(7));
+  t->enabled = s.columnInt(8) != 0;
+  s.reset();
+  for (const FieldDef& f : dictionary_->tableDef(t->def.table).fields)
+    t->columns.push_back(f.name);
+  triggers_[key] = t;
+  return t;
 }
 
 void Connection::createView(const script::ViewDef& def) {

@@ -6,14 +6,15 @@
 // statements (CREATE DATABASE, CREATE TABLE, system procedures, routines) reach the store.
 //
 // Rights, links, integrity rules and trigger switching come from engine/access, engine/links and
-// engine/integrity. Not yet here, and refused with a clear error rather than accepted silently:
-// CREATE TRIGGER.
+// engine/integrity. Triggers are native SQLite triggers that hand their rows to the stored
+// body through `__run_trigger` (engine/script/native_triggers.h).
 #pragma once
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 
 namespace engine::script {
 class Interpreter;
+struct StoredTrigger;
 }
 namespace engine::access {
 class ConnectionGuard;  // rights, links and integrity rules of the connection
@@ -86,6 +88,7 @@ class Connection : public script::ScriptHost {
   void leaveRoutine() override;
 
  private:
+  std::shared_ptr<const script::StoredTrigger> storedTrigger(const std::string& name);
   Connection() = default;
   void prepare();
   store::Dictionary& requireDictionary(const char* what);
@@ -97,6 +100,8 @@ class Connection : public script::ScriptHost {
   std::unique_ptr<store::Dictionary> dictionary_;
   sqlite3* ownDb_ = nullptr;  // the in-memory store of a directory connection
   std::vector<std::string> freeTableWarnings_;  // DOS tables a directory connection left out
+  // Stored triggers by lower-case name, filled as they first fire.
+  std::unordered_map<std::string, std::shared_ptr<const script::StoredTrigger>> triggers_;
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
   functions::FunctionEnvironment environment_;
