@@ -86,6 +86,8 @@ class Connection : public script::ScriptHost {
   std::optional<script::RoutineDef> findFunction(const std::string& name) override;
   void enterRoutine(const std::string& name, bool isTrigger) override;  // rights: engine/access
   void leaveRoutine() override;
+  // The date format and dictionary path of this connection, also inside routine expressions.
+  const functions::FunctionEnvironment& functionEnvironment() override { return environment_; }
 
  private:
   std::shared_ptr<const script::StoredTrigger> storedTrigger(const std::string& name);

@@ -464,6 +464,11 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
         }
         return fromEngineValue(param->second);
       }
+      // The interval words of TIMESTAMPADD/TIMESTAMPDIFF stand bare, as in SQL; the functions
+      // take them as text.
+      if (e.text.size() > 8 && frame.variables.find(e.text) == frame.variables.end() &&
+          engine::equalsIgnoreCase(e.text.substr(0, 8), "SQL_TSI_"))
+        return e.text;
       return variable(frame, e.text, e.line, e.column);
     }
     case ExprKind::RowColumn: {

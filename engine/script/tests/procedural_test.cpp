@@ -148,6 +148,21 @@ END;
   EXPECT_THROW(run.callFunction(twice, {}), engine::Error);
 }
 
+TEST(Procedural, IntervalWordsStandBareInRoutineExpressions) {
+  SqliteTestHost host;
+  Interpreter run(host);
+  run.runText(R"(
+CREATE FUNCTION fDni ( @Od Char(10), @Do Char(10) ) RETURNS Integer
+BEGIN
+  RETURN TIMESTAMPDIFF(SQL_TSI_DAY, CONVERT(@Od, SQL_DATE), CONVERT(@Do, SQL_DATE));
+END;
+)",
+              nullptr);
+  RoutineDef days = *host.findFunction("fDni");
+  EXPECT_EQ(text(run.callFunction(days, {std::string("2019-02-27"), std::string("2019-03-01")})),
+            "2");
+}
+
 TEST(Procedural, OwnErrorsAndReRaisedErrorsKeepTheirCodes) {
   SqliteTestHost host;
   host.execute("CREATE TABLE t (a INTEGER UNIQUE)", {}, nullptr);
