@@ -111,7 +111,7 @@ class Cursor {
 };
 
 // A free table: a file in a directory, not bound to any dictionary.
-struct FreeTableSpec {
+struct FreeTableRef {
   std::filesystem::path directory;
   std::string fileName;  // with or without its extension
   TableType type = TableType::Ntx;
@@ -121,8 +121,8 @@ struct FreeTableSpec {
 
 // Implemented by the free-table layer (engine/dbf). The components reach free tables only
 // through these three functions.
-std::unique_ptr<Cursor> openFreeTable(const FreeTableSpec& spec);
-void createFreeTable(const FreeTableSpec& spec, const std::vector<FieldDef>& fields);
-void deleteFreeTable(const FreeTableSpec& spec);
+std::unique_ptr<Cursor> openFreeTable(const FreeTableRef& ref);
+void createFreeTable(const FreeTableRef& ref, const std::vector<FieldDef>& fields);
+void deleteFreeTable(const FreeTableRef& ref);
 
 }  // namespace engine

@@ -35,7 +35,7 @@ fs::path existingAncestor(fs::path path) {
 }
 
 // Creates `dir` with mode 0700 unless it exists; true when it is now a real directory (no
-// symbolic link) owned by us, as the specification of trash directories demands.
+// symbolic link) owned by us, as the trash layout demands of trash directories.
 bool ownPrivateDirectory(const fs::path& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st {};
@@ -96,7 +96,7 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// Reserves a unique name by creating its info file exclusively (the specification's way of
+// Reserves a unique name by creating its info file exclusively (the trash layout's way of
 // making the choice atomic) and writes the entry into it.
 std::optional<TrashEntry> reserveEntry(const fs::path& trash, const fs::path& original,
                                        const std::string& pathText, std::error_code& ec) {

@@ -1,4 +1,4 @@
-// The trash of the desktop (freedesktop.org Trash specification), where a deleted file or
+// The trash of the desktop (the freedesktop.org trash layout), where a deleted file or
 // directory can be restored from by any Linux file manager.
 //
 // An item goes to the home trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash) when it

@@ -89,19 +89,19 @@ UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
     if (path.filename().empty())
       throw engine::Error(engine::code::InvalidArgument,
                           "the copy of table " + source->tableName() + " has no file name");
-    engine::FreeTableSpec spec;
-    spec.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    spec.fileName = path.filename().string();
-    engine::createFreeTable(spec, source->fields());
+    engine::FreeTableRef ref;
+    ref.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    ref.fileName = path.filename().string();
+    engine::createFreeTable(ref, source->fields());
     try {
-      spec.mode = engine::OpenMode::Exclusive;
-      std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(spec);
+      ref.mode = engine::OpenMode::Exclusive;
+      std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(ref);
       copyRecords(*source, *copy);
       copy->close();
     } catch (...) {
       // A half-written copy must not pass for a whole one.
       try {
-        engine::deleteFreeTable(spec);
+        engine::deleteFreeTable(ref);
       } catch (const engine::Error&) {
       }
       throw;

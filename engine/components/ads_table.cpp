@@ -56,14 +56,14 @@ std::string TAdsTable::DatabasePath() const {
   return dir;
 }
 
-engine::FreeTableSpec TAdsTable::freeSpec() const {
-  engine::FreeTableSpec spec;
-  spec.directory = DatabasePath();
-  spec.fileName = baseName();
-  spec.type = engineType(TableType);
-  spec.charType = AdsTableOptions.AdsCharType == OEM ? engine::CharType::Oem : engine::CharType::Ansi;
-  spec.mode = Exclusive ? engine::OpenMode::Exclusive : engine::OpenMode::Shared;
-  return spec;
+engine::FreeTableRef TAdsTable::freeRef() const {
+  engine::FreeTableRef ref;
+  ref.directory = DatabasePath();
+  ref.fileName = baseName();
+  ref.type = engineType(TableType);
+  ref.charType = AdsTableOptions.AdsCharType == OEM ? engine::CharType::Oem : engine::CharType::Ansi;
+  ref.mode = Exclusive ? engine::OpenMode::Exclusive : engine::OpenMode::Shared;
+  return ref;
 }
 
 void TAdsTable::Open() {
@@ -83,7 +83,7 @@ void TAdsTable::Open() {
                             "table " + TableName +
                                 ": ADT tables live in a dictionary; connect to it first",
                             TableName);
-      cursor_ = engine::openFreeTable(freeSpec());
+      cursor_ = engine::openFreeTable(freeRef());
     }
     fields_.Reset(*this, cursor_->fields());
     FieldDefs.Assign(cursor_->fields());  // as a data set does: the open table's structure
@@ -249,7 +249,7 @@ void TAdsTable::CreateTable() {
       def.fields = FieldDefs.All();
       AdsConnection->Handle()->createTable(def);
     } else {
-      engine::createFreeTable(freeSpec(), FieldDefs.All());
+      engine::createFreeTable(freeRef(), FieldDefs.All());
     }
   });
 }
@@ -260,6 +260,6 @@ void TAdsTable::DeleteTable() {
     if (isDictionaryTable())
       AdsConnection->Handle()->dictionary()->deleteTable(baseName());
     else
-      engine::deleteFreeTable(freeSpec());
+      engine::deleteFreeTable(freeRef());
   });
 }

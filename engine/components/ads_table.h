@@ -90,7 +90,7 @@ class TAdsTable : public TAdsDataSet, private TFieldOwner {
   void setFieldValue(int index, const engine::Value& v) override;
   engine::Cursor& require() const;
   bool isDictionaryTable() const;
-  engine::FreeTableSpec freeSpec() const;
+  engine::FreeTableRef freeRef() const;
   std::string baseName() const;
   void applyIndex();
 

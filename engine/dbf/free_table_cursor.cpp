@@ -356,33 +356,33 @@ void FreeTableCursor::close() {
 namespace engine {
 namespace {
 
-dbf::FreeTableOptions optionsOf(const FreeTableSpec& spec) {
-  if (spec.type != TableType::Ntx)
+dbf::FreeTableOptions optionsOf(const FreeTableRef& ref) {
+  if (ref.type != TableType::Ntx)
     throw Error(code::Unsupported, "free tables are dBASE tables with .ntx indexes only",
-                spec.fileName);
-  if (spec.charType != CharType::Oem)
+                ref.fileName);
+  if (ref.charType != CharType::Oem)
     throw Error(code::Unsupported, "free tables hold text in the OEM code page only",
-                spec.fileName);
+                ref.fileName);
   dbf::FreeTableOptions options;
-  options.exclusive = spec.mode == OpenMode::Exclusive;
+  options.exclusive = ref.mode == OpenMode::Exclusive;
   options.codePage = dbf::oemCodePage();
   return options;
 }
 
 }  // namespace
 
-std::unique_ptr<Cursor> openFreeTable(const FreeTableSpec& spec) {
-  return std::make_unique<dbf::FreeTableCursor>(spec.directory, spec.fileName, optionsOf(spec));
+std::unique_ptr<Cursor> openFreeTable(const FreeTableRef& ref) {
+  return std::make_unique<dbf::FreeTableCursor>(ref.directory, ref.fileName, optionsOf(ref));
 }
 
-void createFreeTable(const FreeTableSpec& spec, const std::vector<FieldDef>& fields) {
-  optionsOf(spec);
-  dbf::FreeTable::create(spec.directory, spec.fileName, fields, dbf::oemCodePage());
+void createFreeTable(const FreeTableRef& ref, const std::vector<FieldDef>& fields) {
+  optionsOf(ref);
+  dbf::FreeTable::create(ref.directory, ref.fileName, fields, dbf::oemCodePage());
 }
 
-void deleteFreeTable(const FreeTableSpec& spec) {
-  optionsOf(spec);
-  dbf::FreeTable::remove(spec.directory, spec.fileName);
+void deleteFreeTable(const FreeTableRef& ref) {
+  optionsOf(ref);
+  dbf::FreeTable::remove(ref.directory, ref.fileName);
 }
 
 }  // namespace engine

@@ -47,18 +47,18 @@ void rtrimFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 // The table and fields a _dd_fits check is about, parsed once per statement.
-struct FitsSpec {
+struct FitsRule {
   std::string text;  // the description it was parsed from
   std::string table;
   std::vector<FieldDef> fields;
   std::vector<double> lo, hi;  // accepted open range of numeric fields, before rounding
 };
 
-std::unique_ptr<FitsSpec> parseFitsSpec(const std::string& text) {
-  auto spec = std::make_unique<FitsSpec>();
-  spec->text = text;
+std::unique_ptr<FitsRule> parseFitsRule(const std::string& text) {
+  auto rule = std::make_unique<FitsRule>();
+  rule->text = text;
   std::size_t pos = text.find('\n');
-  spec->table = text.substr(0, pos);
+  rule->table = text.substr(0, pos);
   while (pos != std::string::npos && pos + 1 < text.size()) {
     std::size_t end = text.find('\n', pos + 1);
     std::string line = text.substr(pos + 1, end - pos - 1);
@@ -89,25 +89,25 @@ std::unique_ptr<FitsSpec> parseFitsSpec(const std::string& text) {
       }
       default: break;
     }
-    spec->fields.push_back(f);
-    spec->lo.push_back(lo);
-    spec->hi.push_back(hi);
+    rule->fields.push_back(f);
+    rule->lo.push_back(lo);
+    rule->hi.push_back(hi);
   }
-  return spec;
+  return rule;
 }
 
 // Parsed descriptions of one connection. SQLite does not keep a function's auxiliary data
 // between the rows of a CHECK, so the connection keeps them, with the last one used at hand.
 struct FitsCache {
-  std::unordered_map<std::string, std::unique_ptr<FitsSpec>> specs;
-  const FitsSpec* last = nullptr;
+  std::unordered_map<std::string, std::unique_ptr<FitsRule>> rules;
+  const FitsRule* last = nullptr;
 
-  const FitsSpec& get(const char* text, std::size_t n) {
+  const FitsRule& get(const char* text, std::size_t n) {
     if (last && last->text.size() == n && std::memcmp(last->text.data(), text, n) == 0)
       return *last;
     std::string key(text, n);
-    auto it = specs.find(key);
-    if (it == specs.end()) it = specs.emplace(key, parseFitsSpec(key)).first;
+    auto it = rules.find(key);
+    if (it == rules.end()) it = rules.emplace(key, parseFitsRule(key)).first;
     last = it->second.get();
     return *last;
   }
@@ -116,12 +116,12 @@ struct FitsCache {
 void freeFitsCache(void* p) { delete static_cast<FitsCache*>(p); }
 
 // The message for a value of `field` that does not fit, or "" when it fits.
-std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& code) {
-  const FieldDef& f = spec.fields[i];
+std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& code) {
+  const FieldDef& f = rule.fields[i];
   int type = sqlite3_value_type(v);
   if (type == SQLITE_NULL) return {};
   // Built only for a value that does not fit: this runs for every value of every write.
-  auto label = [&] { return "field " + spec.table + "." + f.name + ": "; };
+  auto label = [&] { return "field " + rule.table + "." + f.name + ": "; };
   switch (f.type) {
     case FieldType::Char:
     case FieldType::CIChar: {
@@ -146,7 +146,7 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
       }
       if (f.type == FieldType::Double) return {};
       double d = sqlite3_value_double(v);
-      if (d > spec.lo[i] && d < spec.hi[i]) return {};
+      if (d > rule.lo[i] && d < rule.hi[i]) return {};
       code = code::ValueOutOfRange;
       if (f.type == FieldType::Numeric)
         return label() + "number too wide for Numeric(" + std::to_string(f.length) + ", " +
@@ -163,7 +163,7 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
       if (type == SQLITE_TEXT) {
         try {
           const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          normalizeForField(spec.table, f, Value{std::string(t, sqlite3_value_bytes(v))});
+          normalizeForField(rule.table, f, Value{std::string(t, sqlite3_value_bytes(v))});
           return {};
         } catch (const Error& e) {
           code = e.code();
@@ -179,17 +179,17 @@ std::string misfit(const FitsSpec& spec, std::size_t i, sqlite3_value* v, int& c
   }
 }
 
-// _dd_fits(spec, v1, ..., vn): 1 when every value fits its field; otherwise fails the statement
+// _dd_fits(rule, v1, ..., vn): 1 when every value fits its field; otherwise fails the statement
 // with the engine error that names table and field.
 void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
   const unsigned char* t = sqlite3_value_text(argv[0]);
-  const FitsSpec& spec = cache->get(t ? reinterpret_cast<const char*>(t) : "",
+  const FitsRule& rule = cache->get(t ? reinterpret_cast<const char*>(t) : "",
                                     static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
-  std::size_t n = std::min(spec.fields.size(), static_cast<std::size_t>(argc - 1));
+  std::size_t n = std::min(rule.fields.size(), static_cast<std::size_t>(argc - 1));
   for (std::size_t i = 0; i < n; ++i) {
     int errorCode = 0;
-    std::string message = misfit(spec, i, argv[i + 1], errorCode);
+    std::string message = misfit(rule, i, argv[i + 1], errorCode);
     if (!message.empty()) {
       std::string marked = markedMessage(errorCode, message);
       sqlite3_result_error(ctx, marked.c_str(), static_cast<int>(marked.size()));

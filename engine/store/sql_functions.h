@@ -7,7 +7,7 @@ namespace engine::store {
 
 // _dd_round(x, scale): x rounded half away from zero to scale decimals (see field_values.h).
 // _dd_rtrim(x): x without trailing blanks.
-// _dd_fits(spec, values...): the row check of a table (table_ddl.cpp); fails the statement with
+// _dd_fits(rule, values...): the row check of a table (table_ddl.cpp); fails the statement with
 // the engine error that names table and field of the first value that does not fit.
 // The store uses names of its own so that the dialect's functions, which replace some of
 // SQLite's built-ins, cannot change what its checks and triggers mean.

@@ -71,11 +71,11 @@ bool isValidTableName(const std::string& name) {
 }
 
 static std::string fitsSpec(const TableDef& def) {
-  std::string spec = def.name + "\n";
+  std::string rule = def.name + "\n";
   for (const FieldDef& f : def.fields)
-    spec += f.name + "\t" + typeName(f.type) + "\t" + std::to_string(f.length) + "\t" +
+    rule += f.name + "\t" + typeName(f.type) + "\t" + std::to_string(f.length) + "\t" +
             std::to_string(f.decimals) + "\n";
-  return spec;
+  return rule;
 }
 
 std::string createTableSql(const TableDef& def) {

@@ -309,16 +309,16 @@ TEST(FreeTableWrite, CreateAppendReopenAndDelete) {
       field("kCis", FieldType::Char, 5), field("Cen", FieldType::Numeric, 10, 5),
       field("Dat", FieldType::Date),     field("Ok", FieldType::Logical),
       field("Pozn", FieldType::Memo),    field("Poc", FieldType::Integer)};
-  const engine::FreeTableSpec spec{dir.path(), "novy"};
-  engine::createFreeTable(spec, fields);
-  EXPECT_EQ(errorCodeOf([&] { engine::createFreeTable(spec, fields); }),
+  const engine::FreeTableRef ref{dir.path(), "novy"};
+  engine::createFreeTable(ref, fields);
+  EXPECT_EQ(errorCodeOf([&] { engine::createFreeTable(ref, fields); }),
             engine::code::ObjectExists);
   EXPECT_EQ(errorCodeOf([&] {
               engine::createFreeTable({dir.path(), "zly"}, {field("NazovPrilisDlhy", FieldType::Char, 5)});
             }),
             engine::code::InvalidTableDefinition);
   {
-    auto t = engine::openFreeTable(spec);
+    auto t = engine::openFreeTable(ref);
     t->append();
     t->setValue(0, "00101");
     t->setValue(1, 0.45);
@@ -328,7 +328,7 @@ TEST(FreeTableWrite, CreateAppendReopenAndDelete) {
     t->setValue(5, std::int64_t{-42});
     t->post();
   }
-  auto t = engine::openFreeTable(spec);
+  auto t = engine::openFreeTable(ref);
   EXPECT_EQ(t->fields()[0].name, "KCIS");
   EXPECT_EQ(t->fields()[1].type, FieldType::Numeric);
   EXPECT_EQ(t->fields()[4].type, FieldType::Memo);
@@ -340,10 +340,10 @@ TEST(FreeTableWrite, CreateAppendReopenAndDelete) {
   EXPECT_EQ(t->value(4), engine::Value("Prvý riadok\r\nDruhý"));
   EXPECT_EQ(t->value(5), engine::Value(-42.0));
   t->close();
-  engine::deleteFreeTable(spec);
+  engine::deleteFreeTable(ref);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "novy.dbf"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "novy.dbt"));
-  EXPECT_EQ(errorCodeOf([&] { engine::deleteFreeTable(spec); }), engine::code::TableNotFound);
+  EXPECT_EQ(errorCodeOf([&] { engine::deleteFreeTable(ref); }), engine::code::TableNotFound);
 }
 
 }  // namespace
