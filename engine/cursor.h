@@ -17,8 +17,7 @@
 // written record), cancel() drops it. Navigation with a pending record is an error.
 #pragma once
 
-#include <algorithm>
-#include <cctype>
+#include <algorithm>  // users of the cursor rely on it
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "engine/schema.h"
+#include "engine/text.h"
 #include "engine/value.h"
 
 namespace engine {
@@ -53,15 +53,8 @@ class Cursor {
   // The position of a field by name (compared without regard to case), or -1.
   int fieldIndex(const std::string& name) const {
     const auto& defs = fields();
-    for (std::size_t i = 0; i < defs.size(); ++i) {
-      const std::string& f = defs[i].name;
-      if (f.size() == name.size() &&
-          std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-          }))
-        return static_cast<int>(i);
-    }
+    for (std::size_t i = 0; i < defs.size(); ++i)
+      if (equalsIgnoreCase(defs[i].name, name)) return static_cast<int>(i);
     return -1;
   }
 

@@ -1,5 +1,6 @@
 #include "engine/store/dictionary.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>

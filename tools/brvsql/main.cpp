@@ -4,12 +4,12 @@
 // of every query as tab-separated text and reports each failing statement on standard error.
 // Exit status: 0 all went well, 1 a statement or command failed, 2 the tool could not start.
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <iostream>
 
 #include "engine/error.h"
 #include "engine/settings.h"
+#include "engine/text.h"
 #include "tools/brvsql/engine_target.h"
 #include "tools/brvsql/options.h"
 #include "tools/brvsql/shell.h"
@@ -43,12 +43,8 @@ int main(int argc, char** argv) {
   // The dictionary scripts take the two passwords as parameters, so that no script file holds
   // them; bind the configured ones unless the command line gave its own.
   auto given = [&](const std::string& name) {
-    for (const auto& [n, v] : options.params)
-      if (n.size() == name.size() &&
-          std::equal(n.begin(), n.end(), name.begin(),
-                     [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-        return true;
-    return false;
+    return std::any_of(options.params.begin(), options.params.end(),
+                       [&](const auto& p) { return engine::equalsIgnoreCase(p.first, name); });
   };
   try {
     if (!given("AdminPassword"))
