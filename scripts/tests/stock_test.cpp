@@ -98,6 +98,19 @@ TEST_F(StockTest, MovementsOutsideTheYear) {
   EXPECT_EQ(lot("00002"), "z00=8 " + months("z", 1, 12, "8"));
 }
 
+// The opening balance back at zero is recomputed from every movement before 1 January of the
+// dictionary's year. Bounded by the year of the movement that brought it to zero (2018), the
+// sum would leave out that year's receipt and issue and give 7.
+TEST_F(StockTest, AnOpeningBalanceAtZeroCountsEveryEarlierYear) {
+  opening("20171231", "00001", 7);
+  receipt("0001", "20180601", "00001", 3);
+  EXPECT_EQ(lot("00001"), "z00=10 " + months("z", 1, 12, "10"));
+  issue("0001", "20180915", "00001", 10);
+  EXPECT_EQ(lot("00001"), "z00=0 " + months("z", 1, 12, "0"));
+  receipt("0002", "20190110", "00001", 4);
+  EXPECT_EQ(lot("00001"), "z00=0 p01=4 " + months("z", 1, 12, "4"));
+}
+
 TEST_F(StockTest, WithoutAYearRecordEveryMovementIsOpeningBalance) {
   run("DELETE FROM cis_rok;");
   receipt("0001", "20190315", "00001", 10);
