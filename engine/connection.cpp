@@ -8,6 +8,7 @@
 #include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/integrity/referential_integrity.h"
+#include "engine/integrity/trigger_binding.h"
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
 #include "engine/script/interpreter.h"
@@ -433,7 +434,7 @@ void Connection::createTrigger(const script::TriggerDef& def) {
   TableDef table = d.tableDef(def.table);  // TableNotFound for an unknown table
   std::vector<std::string> columns;
   for (const FieldDef& f : table.fields) columns.push_back(f.name);
-  std::string native = script::nativeTriggerSql(def, columns);
+  script::checkNativeTrigger(def, columns);
   store::Savepoint sp(db_, "_dd_trigger");
   store::Statement s(db_,
                      "INSERT INTO _dd_triggers (name, table_name, timing, event, body, no_memos, "
@@ -448,7 +449,7 @@ void Connection::createTrigger(const script::TriggerDef& def) {
       throw Error(code::ObjectExists, "trigger " + def.name + " already exists", def.name);
     throw;
   }
-  store::exec(db_, native);
+  integrity::bindStoredTriggers(d, table.name);  // fires in PRIORITY order
   sp.release();
   triggers_.erase(toLowerAscii(def.name));
 }
@@ -484,8 +485,22 @@ void Connection::createView(const script::ViewDef& def) {
   store::Dictionary& d = requireDictionary("CREATE VIEW");
   if (!d.isAdministrator())
     throw Error(code::AccessDenied, "only the administrator may create views");
+  std::string columns;
+  if (!def.columns.empty()) {
+    // The list renames the query's columns in order: one name for each column.
+    store::Statement query(db_, def.sqliteSelect);
+    std::size_t returned = static_cast<std::size_t>(query.columnCount());
+    if (returned != def.columns.size())
+      throw Error(code::InvalidArgument,
+                  "view " + def.name + " names " + std::to_string(def.columns.size()) +
+                      " columns, but its query returns " + std::to_string(returned),
+                  def.name);
+    for (const std::string& c : def.columns)
+      columns += (columns.empty() ? " (" : ", ") + quoteName(c);
+    columns += ")";
+  }
   store::Savepoint sp(db_, "_dd_view");
-  store::exec(db_, "CREATE VIEW " + quoteName(def.name) + " AS " + def.sqliteSelect);
+  store::exec(db_, "CREATE VIEW " + quoteName(def.name) + columns + " AS " + def.sqliteSelect);
   store::Statement s(db_,
                      "INSERT INTO _dd_views (name, sqlite_select, source_text) VALUES (?, ?, ?)");
   s.bindAll({def.name, def.sqliteSelect, def.sourceText});

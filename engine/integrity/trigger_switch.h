@@ -1,9 +1,9 @@
 // Switching a dictionary's triggers off and on (sp_DisableTriggers, sp_EnableTriggers).
 //
-// The state lives in the dictionary: _dd_triggers.enabled, and for a switched-off trigger its
-// native SQLite trigger is dropped and its text kept in _dd_disabled_triggers until it is
-// switched on again. A switched-off trigger thus costs nothing per row, the switch commits or
-// rolls back with the transaction around it, and every connection sees it. Integrity rules
+// The state lives in the dictionary: _dd_triggers.enabled, and the native SQLite triggers of
+// the table are made again without the switched-off triggers (trigger_binding.h). A
+// switched-off trigger thus costs nothing per row, the switch commits or rolls back with the
+// transaction around it, and every connection sees it. Integrity rules
 // are not triggers of the dictionary and are never switched.
 #pragma once
 

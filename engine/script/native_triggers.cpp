@@ -94,7 +94,7 @@ void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLooku
   if (rc != SQLITE_OK) engine::store::throwSqlite(db, rc, kFunctionName);
 }
 
-std::string nativeTriggerSql(const TriggerDef& def, const std::vector<std::string>& columns) {
+void checkNativeTrigger(const TriggerDef& def, const std::vector<std::string>& columns) {
   if (def.timing == TriggerTiming::InsteadOf) {
     throw engine::Error(code::NotAllowedHere,
                         "trigger " + def.name + ": INSTEAD OF triggers exist only on views",
@@ -106,22 +106,52 @@ std::string nativeTriggerSql(const TriggerDef& def, const std::vector<std::strin
                             std::to_string(kMaxColumns) + " columns",
                         def.name);
   }
-  const char* timing = def.timing == TriggerTiming::Before ? "BEFORE" : "AFTER";
-  const char* event = def.event == TriggerEvent::Insert   ? "INSERT"
-                      : def.event == TriggerEvent::Update ? "UPDATE"
-                                                          : "DELETE";
-  std::string args = engine::quoteLiteral(def.name);
-  if (def.event == TriggerEvent::Insert) {
-    args += ", 0" + rowArguments("NEW", columns);
-  } else if (def.event == TriggerEvent::Update) {
-    args += ", " + std::to_string(columns.size()) + rowArguments("OLD", columns) +
-            rowArguments("NEW", columns);
+}
+
+namespace {
+
+const char* timingWord(TriggerTiming timing) {
+  return timing == TriggerTiming::Before ? "BEFORE" : "AFTER";
+}
+
+const char* eventWord(TriggerEvent event) {
+  return event == TriggerEvent::Insert   ? "INSERT"
+         : event == TriggerEvent::Update ? "UPDATE"
+                                         : "DELETE";
+}
+
+}  // namespace
+
+std::string nativeTriggerName(const std::string& table, TriggerTiming timing,
+                              TriggerEvent event) {
+  return engine::toLowerAscii(std::string("_dd_fire_") + timingWord(timing) + "_" +
+                              eventWord(event) + "_") +
+         table;
+}
+
+std::string nativeTriggerSql(const std::vector<TriggerDef>& firing,
+                             const std::vector<std::string>& columns) {
+  if (firing.empty()) return {};
+  const TriggerDef& first = firing.front();
+  std::string rows;
+  if (first.event == TriggerEvent::Insert) {
+    rows = ", 0" + rowArguments("NEW", columns);
+  } else if (first.event == TriggerEvent::Update) {
+    rows = ", " + std::to_string(columns.size()) + rowArguments("OLD", columns) +
+           rowArguments("NEW", columns);
   } else {
-    args += ", " + std::to_string(columns.size()) + rowArguments("OLD", columns);
+    rows = ", " + std::to_string(columns.size()) + rowArguments("OLD", columns);
   }
-  return "CREATE TRIGGER " + engine::quoteName(def.name) + " " + timing + " " + event + " ON " +
-         engine::quoteName(def.table) + " FOR EACH ROW BEGIN SELECT " + kFunctionName + "(" +
-         args + "); END";
+  std::string body;
+  for (const TriggerDef& def : firing) {
+    checkNativeTrigger(def, columns);
+    body += " SELECT " + std::string(kFunctionName) + "(" + engine::quoteLiteral(def.name) +
+            rows + ");";
+  }
+  return "CREATE TRIGGER " +
+         engine::quoteName(nativeTriggerName(first.table, first.timing, first.event)) + " " +
+         timingWord(first.timing) + " " + eventWord(first.event) + " ON " +
+         engine::quoteName(first.table) + " FOR EACH ROW BEGIN" + body + " END";
 }
 
 }  // namespace engine::script

@@ -182,15 +182,9 @@ class TriggerSwitchTest : public testing::EngineTest {
     run(*c, "CREATE TABLE kar_poh ( kCis Char(5), Poc Numeric(10,3) ) IN DATABASE;"
             "CREATE TABLE pri_poh ( kCis Char(5), Poc Numeric(10,3) ) IN DATABASE;"
             "CREATE TABLE log ( what Char(20) ) IN DATABASE;");
-    // The triggers as the dictionary keeps them: a catalog row and the native trigger.
     for (const char* table : {"kar_poh", "pri_poh"}) {
-      std::string name = std::string("trg_") + table;
-      store::exec(c->db(),
-                  "INSERT INTO _dd_triggers (name, table_name, timing, event, body, no_memos, "
-                  "no_transaction, priority) VALUES ('" + name + "', '" + table +
-                      "', 'AFTER', 'INSERT', 'BEGIN END', 0, 0, 1);"
-                      "CREATE TRIGGER " + name + " AFTER INSERT ON " + table +
-                      " BEGIN INSERT INTO log VALUES ('" + table + "'); END;");
+      run(*c, std::string("CREATE TRIGGER trg_") + table + " ON " + table +
+                  " AFTER INSERT BEGIN INSERT INTO log VALUES ('" + table + "'); END;");
     }
   }
   TextRows fired() {

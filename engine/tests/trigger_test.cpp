@@ -90,5 +90,30 @@ TEST_F(TriggerTest, TriggersFireOnAnotherConnectionAndNamesAreUnique) {
   }
 }
 
+TEST_F(TriggerTest, TriggersOfOneEventFireByPriorityThenByCreation) {
+  // Created out of order; "b" and "c" share a priority, so "b", created first, fires first.
+  run(*c, R"(
+CREATE TABLE poradie ( Kto Char(10) ) IN DATABASE;
+CREATE TRIGGER trD ON stav AFTER INSERT BEGIN INSERT INTO poradie VALUES ('d'); END PRIORITY 9;
+CREATE TRIGGER trB ON stav AFTER INSERT BEGIN INSERT INTO poradie VALUES ('b'); END PRIORITY 2;
+CREATE TRIGGER trA ON stav AFTER INSERT BEGIN INSERT INTO poradie VALUES ('a'); END PRIORITY 1;
+CREATE TRIGGER trC ON stav AFTER INSERT BEGIN INSERT INTO poradie VALUES ('c'); END PRIORITY 2;
+)");
+  auto order = [&] {
+    run(*c, "DELETE FROM poradie; INSERT INTO stav VALUES ('00909', 0);");
+    std::string out;
+    for (const auto& row : query(*c, "SELECT Kto FROM poradie ORDER BY rowid;")) out += row[0];
+    return out;
+  };
+  EXPECT_EQ(order(), "abcd");
+  // Switching one off and on again keeps the order; another connection sees the same.
+  run(*c, "EXECUTE PROCEDURE sp_DisableTriggers('trB', NULL, FALSE, 0);");
+  EXPECT_EQ(order(), "acd");
+  run(*c, "EXECUTE PROCEDURE sp_EnableTriggers('trB', NULL, FALSE, 0);");
+  auto other = Connection::toDictionary(dir.path() / "bvicorok.add", "AdsSys", "9062");
+  run(*other, "DELETE FROM poradie; INSERT INTO stav VALUES ('00910', 0);");
+  EXPECT_EQ(query(*c, "SELECT group_concat(rtrim(Kto), '') FROM poradie;")[0][0], "abcd");
+}
+
 }  // namespace
 }  // namespace engine::testing

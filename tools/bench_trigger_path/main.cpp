@@ -188,7 +188,7 @@ END;
   trigger.columns = {"kCis", "Poc"};
   engine::script::registerTriggerFunction(host.db(), interpreter,
                                           [&](const std::string&) { return stored; });
-  engine::store::exec(host.db(), engine::script::nativeTriggerSql(trigger.def, trigger.columns));
+  engine::store::exec(host.db(), engine::script::nativeTriggerSql({trigger.def}, trigger.columns));
   double start = cpuSeconds();
   insertMoves(host, rows);
   double s = cpuSeconds() - start;

@@ -57,7 +57,7 @@ END;
     t.def.body = body;
     t.columns = {"kCis", "Poc"};
     stored[name] = t;
-    host.execute(nativeTriggerSql(t.def, t.columns), {}, nullptr);
+    host.execute(nativeTriggerSql({t.def}, t.columns), {}, nullptr);
   }
 
   engine::Value balance(const char* card) {
@@ -100,18 +100,20 @@ TEST_F(NativeTriggers, SwitchedOffTriggersDoNotFire) {
   EXPECT_EQ(balance("A"), engine::Value(3.0));
 }
 
-TEST(NativeTriggerSql, RefusesWhatSqliteCannotCarry) {
-  TriggerDef def;
-  def.name = "t";
-  def.table = "moves";
-  def.timing = TriggerTiming::InsteadOf;
-  EXPECT_THROW(nativeTriggerSql(def, {"a"}), engine::Error);
-  def.timing = TriggerTiming::After;
-  def.event = TriggerEvent::Update;
-  EXPECT_THROW(nativeTriggerSql(def, std::vector<std::string>(63, "c")), engine::Error);
-  EXPECT_EQ(nativeTriggerSql(def, {"a", "b"}),
-            "CREATE TRIGGER \"t\" AFTER UPDATE ON \"moves\" FOR EACH ROW BEGIN SELECT "
-            "__run_trigger('t', 2, OLD.\"a\", OLD.\"b\", NEW.\"a\", NEW.\"b\"); END");
+TEST(NativeTriggerSql, OneNativeTriggerFiresTheStoredOnesInOrderAndRefusesWhatItCannotCarry) {
+  TriggerDef first, second;
+  first.name = "t";
+  second.name = "u";
+  first.table = second.table = "moves";
+  first.event = second.event = TriggerEvent::Update;
+  EXPECT_EQ(nativeTriggerSql({first, second}, {"a", "b"}),
+            "CREATE TRIGGER \"_dd_fire_after_update_moves\" AFTER UPDATE ON \"moves\" FOR EACH "
+            "ROW BEGIN SELECT __run_trigger('t', 2, OLD.\"a\", OLD.\"b\", NEW.\"a\", NEW.\"b\"); "
+            "SELECT __run_trigger('u', 2, OLD.\"a\", OLD.\"b\", NEW.\"a\", NEW.\"b\"); END");
+  EXPECT_EQ(nativeTriggerSql({}, {"a"}), "");
+  EXPECT_THROW(nativeTriggerSql({first}, std::vector<std::string>(63, "c")), engine::Error);
+  second.timing = TriggerTiming::InsteadOf;
+  EXPECT_THROW(checkNativeTrigger(second, {"a"}), engine::Error);
 }
 
 }  // namespace
