@@ -59,8 +59,7 @@ TEST_F(RecipesTest, ValuesAndItemsNeedTheirRecipe) {
        "Neexistuje záznam v nadriadenom súbore cis_rec (RI cis_ret<=cis_rec) !"},
   };
   for (const Orphan& o : orphans) {
-    std::string message = errorMessage([&] { run(o.insert); });
-    EXPECT_NE(message.find(o.message), std::string::npos) << message;
+    EXPECT_EQ(errorMessage([&] { run(o.insert); }), o.message);
   }
   // The same recipe number of another edition is no parent either, and a child cannot be moved
   // away from its recipe.
