@@ -6,18 +6,21 @@
 #include <stdexcept>
 
 #include "engine/collation.h"
+#include "engine/components/ads_connection.h"
 #include "engine/script/host.h"
 #include "engine/settings.h"
-#include "scripts/scripts.h"
+#include "scripts/dictionary_creation.h"
 
 namespace scripts::testing {
 
 namespace {
 
-Params withPasswords(Params params) {
-  params.emplace_back("AdminPassword", std::string(kAdminPassword));
-  params.emplace_back("PublicPassword", std::string(kPublicPassword));
-  return params;
+void connectAdministrator(TAdsConnection& connection, const std::filesystem::path& file) {
+  connection.ConnectPath = file.string();
+  connection.Username = "AdsSys";
+  connection.Password = kAdminPassword;
+  connection.LoginPrompt = false;
+  connection.Connect();
 }
 
 class TextSink : public engine::script::RowSink {
@@ -38,60 +41,30 @@ void useFastPasswordHashes() {
   engine::setCollationVersionOverride("");
 }
 
-std::string combinedYearScript() {
-  return "BEGIN TRANSACTION; \nTRY  \n" + std::string(scripts::text("qRokCreate")) + "\n" +
-         std::string(scripts::text("qRokDefault")) +
-         "\n  COMMIT WORK;  \nCATCH ALL  \n  ROLLBACK WORK;  \n  RAISE;  \nEND;  \n";
-}
-
-Params yearScriptParams(const std::string& year, const std::string& firstMonth) {
-  return withPasswords({{"nObd", year + firstMonth}, {"nRok", year}, {"Roz", std::string("0")}});
-}
-
-void createDatabase(engine::Connection& via, const std::filesystem::path& file) {
-  via.runScript("BEGIN TRANSACTION; \nTRY  \n  CREATE DATABASE \"" + file.string() +
-                    "\" PASSWORD '" + kAdminPassword +
-                    "' ENCRYPT False;  \n  COMMIT WORK;  \nCATCH ALL  \n  ROLLBACK WORK;  \n"
-                    "  RAISE;  \nEND;  \n",
-                {}, nullptr);
-}
-
-void createCommonAndOrganization(const DataTree& tree) {
-  std::filesystem::create_directories(tree.root);
-  auto directory = engine::Connection::toDirectory(tree.root);
-  createDatabase(*directory, tree.common());
-  auto common = administrator(tree.common());
-  common->runScript(std::string(scripts::text("qComCreate")), withPasswords({}), nullptr);
-  common->runScript(std::string(scripts::text("qComUpdate2")),
-                    {{"UpdateRec", std::string("REC-I")}}, nullptr);
-
-  createDatabase(*common, tree.organization());
-  auto organization = administrator(tree.organization());
-  organization->runScript(
-      std::string(scripts::text("qIcoCreate")),
-      withPasswords({{"CisIcoOptions", std::string("[OPTIONS]\rJedEviMor=0")}}), nullptr);
-  for (const char* period : kPeriods) {
-    run(*organization,
-        "INSERT INTO cis_obd ( Obd, Zod, Ku1, Ku2, PocZia, PocDos ) VALUES ( :p, '', '', '', 0, 0 );",
-        {{"p", std::string(period)}});
-  }
-}
-
-void createYear(const DataTree& tree) {
-  std::string first;
-  {
-    auto organization = administrator(tree.organization());
-    first = scalar(*organization, "SELECT TOP 1 Obd FROM cis_obd ORDER BY Obd ASC");
-  }
-  auto common = administrator(tree.common());
-  createDatabase(*common, tree.year());
-  auto year = administrator(tree.year());
-  year->runScript(combinedYearScript(), yearScriptParams(kYear, first.substr(4, 2)), nullptr);
-}
-
 void createTree(const DataTree& tree) {
-  createCommonAndOrganization(tree);
-  createYear(tree);
+  engine::setPasswords({kAdminPassword, kPublicPassword});
+  std::filesystem::create_directories(tree.root.parent_path());
+  scripts::createCommonDictionary(tree.root);
+  TAdsConnection common;
+  connectAdministrator(common, tree.common());
+  scripts::runRecipeCatalogueUpdate(common, "REC-I");
+
+  scripts::createOrganizationDictionary(common, tree.root, kIco);
+  TAdsConnection organization;
+  connectAdministrator(organization, tree.organization());
+  {
+    auto periods = administrator(tree.organization());
+    for (const char* period : kPeriods) {
+      run(*periods,
+          "INSERT INTO cis_obd ( Obd, Zod, Ku1, Ku2, PocZia, PocDos ) "
+          "VALUES ( :p, '', '', '', 0, 0 );",
+          {{"p", std::string(period)}});
+    }
+  }
+  // The builder leaves its combined year script in a file; the tree keeps it beside itself.
+  if (!scripts::createYearDictionary(common, organization, tree.root, kIco, kYear,
+                                     tree.root.parent_path()))
+    throw std::runtime_error("the organization has no first period");
 }
 
 std::unique_ptr<engine::Connection> administrator(const std::filesystem::path& file) {

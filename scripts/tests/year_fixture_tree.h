@@ -39,25 +39,10 @@ struct DataTree {
 // Password hashes at the lowest cost: tests and benchmarks log in often and measure no login.
 void useFastPasswordHashes();
 
-// The year's creating and default-rows scripts in the one transaction the builder wraps them in.
-std::string combinedYearScript();
-
-// The parameters of the combined year script for `year` whose organization's first period has
-// the month `firstMonth`: nObd is the year followed by that month.
-Params yearScriptParams(const std::string& year, const std::string& firstMonth);
-
-// Creates the dictionary `file` through `via` with the builder's CREATE DATABASE statement.
-void createDatabase(engine::Connection& via, const std::filesystem::path& file);
-
-// Creates the common and organization dictionaries of `tree` (the organization with kPeriods);
-// throws the engine's error on any failure.
-void createCommonAndOrganization(const DataTree& tree);
-
-// Creates the year dictionary kYear of `tree` as the builder does: nObd from the month of the
-// organization's first period, the combined script run on the new dictionary.
-void createYear(const DataTree& tree);
-
-// Both of the above.
+// Creates the tree with the dictionary builder's operations (scripts/dictionary_creation.h),
+// with kAdminPassword and kPublicPassword as the passwords in effect: the common dictionary and
+// its recipe catalogue, the organization with kPeriods, then its year kYear. The combined year
+// script the builder writes goes to the directory above `tree.root`. Throws the engine's error.
 void createTree(const DataTree& tree);
 
 // Logs in to a dictionary of the tree as the administrator.
