@@ -1222,7 +1222,8 @@ CREATE FUNCTION fRound ( @Hod Numeric(26, 15), @Dru Char(1), @Des Integer ) RETU
 BEGIN
   DECLARE @s Integer;
   DECLARE @i Integer;
-  DECLARE @Whole Numeric(26, 15);
+  // The whole part of @Hod times the scale: up to ten digits times 10^9, wider than @Hod.
+  DECLARE @Whole Numeric(22, 0);
   DECLARE @Res Numeric(26, 15);
   // The scale is a whole power of ten, built exactly.
   @s = 1;

@@ -100,6 +100,11 @@ TEST_F(FunctionsTest, NumbersTextsAndRounding) {
       {"fRound( 2.5, 'D', -1 )", "2"},
       {"fRound( 1.2345, 'X', 3 )", "1.235"},
       {"fRound( NULL, 'H', 2 )", "NULL"},
+      // The scaled value may exceed the width of the value itself.
+      {"fRound( 12345.6789012, 'H', 6 )", "12345.678902"},
+      {"fRound( -12345.6789012, 'D', 6 )", "-12345.678902"},
+      {"fRound( 20000, 'H', 9 )", "20000"},
+      {"fRound( 0.1234567891, 'H', 9 )", "0.12345679"},
       {"fNumChar( 1.2345, 5, 2 )", "    1.23"},
       {"fNumChar( -0.5, 3, 1 )", " -0.5"},
       {"fNumChar( 12, 4, 0 )", "  12"},
@@ -143,10 +148,11 @@ TEST_F(FunctionsTest, YearOfAPathWithoutRokIs2000) {
   EXPECT_EQ(testing::scalar(*archive, "SELECT fRok( ) AS r;"), "2000");
 }
 
-// A conversion error of the functions that do not catch reaches the caller.
-TEST_F(FunctionsTest, ImpossibleDatesFailTheCallersStatement) {
+// A conversion error of the functions that do not catch reaches the caller, and so does a
+// rounding to more decimals than the integer scale of fRound can hold.
+TEST_F(FunctionsTest, ImpossibleInputsFailTheCallersStatement) {
   for (const char* expression : {"fDayAdd( '20190230', 1 )", "fDatumDif( '20190101', '20191332' )",
-                                 "fMonthAdd( '20AB01', 1 )"}) {
+                                 "fMonthAdd( '20AB01', 1 )", "fRound( 1.5, 'H', 10 )"}) {
     EXPECT_NE(errorMessage([&] { call(expression); }), "") << expression;
   }
 }
