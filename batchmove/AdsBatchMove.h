@@ -74,6 +74,7 @@ class TAdsBatchMove {
   void copyIntoDictionaryTable();
   void copyIntoFreeTable();
   void copyContents();
+  void checkMappedSourceFields();
   void copyWithSql();
   // Log tables (AdsBatchMoveLog.cpp).
   void openLogTables();

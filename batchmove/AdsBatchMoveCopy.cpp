@@ -31,6 +31,11 @@ engine::TableType engineTableType(TAdsTableTypes type) {
   return engine::TableType::Ntx;
 }
 
+bool sameDirectory(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
 // The engine moved the source's cursor; put it back on a record.
 void resetPosition(TAdsTable& table) {
   if (table.Active()) table.First();
@@ -62,6 +67,9 @@ void TAdsBatchMove::copyTable() {
   };
   try {
     Destination->Close();
+    // The mappings are checked before anything is cleared: a bad one changes nothing.
+    parseMappings(TParseKind::ByName);
+    if (FUseMapping) checkMappedSourceFields();
     if (onDictionary(*Destination))
       copyIntoDictionaryTable();
     else
@@ -88,7 +96,6 @@ void TAdsBatchMove::copyIntoDictionaryTable() {
     // the destination as it was while the move looked successful.
     connection.Execute("delete from " +
                        engine::quoteName(engine::trimBlanks(Destination->TableName)));
-    parseMappings(TParseKind::ByName);
     if (FUseMapping)
       copyWithSql();
     else
@@ -132,7 +139,6 @@ void TAdsBatchMove::copyIntoFreeTable() {
   } catch (const std::exception&) {
     // Not reported: the copy below creates the table or fails on the one that is in the way.
   }
-  parseMappings(TParseKind::ByName);
   if (FUseMapping) {
     copyWithSql();
     return;
@@ -144,20 +150,49 @@ void TAdsBatchMove::copyIntoFreeTable() {
   FMovedCount = Source->RecordCount();
 }
 
+// Only real fields of the source reach the statement, and an unknown one is reported with
+// the engine's field-not-found error that names it.
+void TAdsBatchMove::checkMappedSourceFields() {
+  for (const std::string& field : slSourceFields) Source->FieldByName(field);
+}
+
+// One SELECT ... INTO statement. It runs where the destination is, so that the rows land in
+// it: on the destination's dictionary connection, reading a DOS source by its file's path;
+// for a DOS destination, in the DOS source's directory, writing the destination by its path
+// when it lies elsewhere. A dictionary source can be copied only into its own dictionary.
 void TAdsBatchMove::copyWithSql() {
   std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 0; i < slSourceFields.size(); ++i) {
-    // Only real fields of the source reach the statement.
-    Source->FieldByName(slSourceFields[i]);
+  for (std::size_t i = 0; i < slSourceFields.size(); ++i)
     pairs.emplace_back(slDestFields[i], slSourceFields[i]);
+  std::string sourceName(engine::trimBlanks(Source->TableName));
+  std::string destinationName(engine::trimBlanks(Destination->TableName));
+  TAdsQuery query;
+  if (onDictionary(*Destination)) {
+    query.AdsConnection = Destination->AdsConnection;
+    if (!onDictionary(*Source))
+      sourceName = (std::filesystem::path(Source->DatabasePath()) / sourceName).string();
+    else if (Source->AdsConnection->GetConnectionPath() !=
+             Destination->AdsConnection->GetConnectionPath())
+      throw EADSDatabaseError(engine::code::Unsupported,
+                              "a copy with mappings cannot read table " + sourceName +
+                                  " of another dictionary",
+                              sourceName);
+  } else {
+    if (onDictionary(*Source))
+      throw EADSDatabaseError(engine::code::Unsupported,
+                              "a copy with mappings writes a DOS table only from a DOS table, "
+                              "and " + sourceName + " is a dictionary table",
+                              sourceName);
+    if (Source->AdsConnection && Source->AdsConnection->IsConnected())
+      query.AdsConnection = Source->AdsConnection;
+    const std::string directory = Destination->DatabasePath();
+    if (!directory.empty() && !sameDirectory(directory, Source->DatabasePath()))
+      destinationName = (std::filesystem::path(directory) / destinationName).string();
   }
-  TAdsQuery query(Source->AdsConnection);
   query.DatabaseName = Source->DatabasePath();
   query.TableType = Source->TableType;
   query.AdsCharType = Source->AdsTableOptions.AdsCharType;
-  for (const std::string& line :
-       mappedCopyStatement(pairs, std::string(engine::trimBlanks(Destination->TableName)),
-                           std::string(engine::trimBlanks(Source->TableName))))
+  for (const std::string& line : mappedCopyStatement(pairs, destinationName, sourceName))
     query.SQL.Add(line);
   query.Open();
   FMovedCount = query.RecordCount();

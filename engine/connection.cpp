@@ -13,6 +13,7 @@
 #include "engine/links/links.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/native_triggers.h"
+#include "engine/select_into.h"
 #include "engine/settings.h"
 #include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
@@ -229,7 +230,7 @@ void Connection::execute(const std::string& sql, const script::Params& params,
   if (it != statements_.end() && !sqlite3_stmt_busy(it->second)) {
     stmt = it->second;
   } else {
-    stmt = guard_->prepare(sql);  // attaches the links it names, checks the user's rights
+    stmt = prepareStatement(sql);  // attaches links, checks rights, finds DOS tables
     if (!stmt) return;  // only a comment or white space
     if (it == statements_.end())
       statements_.emplace(key, stmt);
@@ -302,6 +303,35 @@ void Connection::execute(const std::string& sql, const script::Params& params,
     sink->columns(names);
   }
   settle();
+}
+
+sqlite3_stmt* Connection::prepareStatement(const std::string& sql) {
+  // Each round makes one more DOS table that the statement names readable.
+  constexpr int kMostFreeTablesNamed = 16;
+  for (int round = 0;; ++round) {
+    try {
+      return guard_->prepare(sql);  // attaches the links it names, checks the user's rights
+    } catch (const Error& e) {
+      static const std::string missing = "no such table: ";
+      const std::string message = e.what();
+      if (e.code() != code::TableNotFound || round == kMostFreeTablesNamed ||
+          message.rfind(missing, 0) != 0)
+        throw;
+      const std::string name = message.substr(missing.size());
+      const std::filesystem::path file =
+          dbf::freeTableFileNamed(directory(), name, !isDictionary());
+      if (file.empty()) throw;
+      dbf::registerFreeTable(db_, name, file, dbf::oemCodePage());
+    }
+  }
+}
+
+std::int64_t Connection::selectIntoTable(const std::string& table, const std::string& sqliteSelect,
+                                         const script::Params& params) {
+  const std::int64_t rows = copyQueryIntoTable(*this, table, sqliteSelect, params);
+  ++tableCopies_;
+  copiedRecords_ += rows;
+  return rows;
 }
 
 void Connection::beginTransaction() {

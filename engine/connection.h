@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -65,6 +66,16 @@ class Connection : public script::ScriptHost {
   // Frees cached statements that are not running.
   void closeCachedStatements();
 
+  // Prepares one statement of SQLite's language with the user's rights checked; the caller
+  // finalizes it (nullptr for only a comment or white space). A table name SQL does not know
+  // that names a DOS table file ("k118kaev.dbf", a path; on a directory connection also a
+  // table created since connecting) is made readable first.
+  sqlite3_stmt* prepareStatement(const std::string& sql);
+
+  // SELECT ... INTO table statements run so far, and the rows they copied.
+  std::int64_t tableCopies() const { return tableCopies_; }
+  std::int64_t copiedRecords() const { return copiedRecords_; }
+
   // --- script::ScriptHost
   void execute(const std::string& sqliteSql, const script::Params& params,
                script::RowSink* sink) override;
@@ -72,6 +83,8 @@ class Connection : public script::ScriptHost {
   void commit() override;
   void rollback() override;
   bool inTransaction() override;
+  std::int64_t selectIntoTable(const std::string& table, const std::string& sqliteSelect,
+                               const script::Params& params) override;  // engine/select_into.h
   void createDatabase(const std::string& path, const std::string& password,
                       bool encrypt) override;
   void createTable(const TableDef& def) override;
@@ -111,6 +124,8 @@ class Connection : public script::ScriptHost {
   std::unique_ptr<access::ConnectionGuard> guard_;  // rights, links, integrity: engine/access
   std::map<std::string, sqlite3_stmt*> statements_;
   std::vector<std::unique_ptr<script::RoutineDef>> functionDefs_;
+  std::int64_t tableCopies_ = 0;
+  std::int64_t copiedRecords_ = 0;
 };
 
 }  // namespace engine

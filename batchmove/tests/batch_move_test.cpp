@@ -243,6 +243,151 @@ TEST_F(BatchMoveTest, CopyToAFreeTableThatCannotBeClearedCopiesTheWholeTableBesi
   EXPECT_EQ(column(exportDir(), "k118kaev.dbf", "KCIS"), column(destination, "KCIS"));
 }
 
+// --- copy mode with mappings: one SELECT ... INTO statement
+
+TEST_F(BatchMoveTest, CopyWithMappingsWritesANewDosTableOfTheMappedFields) {
+  TAdsTable source, destination;
+  bindSource(source);
+  destination.TableName = "kopia.dbf";
+  destination.TableType = ttAdsNTX;
+  destination.AdsTableOptions.AdsCharType = OEM;
+  TAdsBatchMove move;
+  move.Mode = batCopy;
+  move.Source = &source;
+  move.Destination = &destination;
+  move.Mappings.Add("KCIS");  // no "=": the same field on both sides
+  move.Mappings.Add("NAZOV=KNAZ");
+  for (int run = 1; run <= 2; ++run) {  // the second run replaces the first run's table
+    move.Execute();
+    EXPECT_EQ(16, move.MovedCount()) << run;
+    EXPECT_EQ(0, move.KeyViolCount() + move.ProblemCount() + move.ChangedCount()) << run;
+  }
+  destination.DatabaseName = exportDir().string();
+  destination.Open();
+  ASSERT_EQ(2, destination.FieldCount());
+  const engine::FieldDef& cis = destination.Handle()->fields()[0];
+  const engine::FieldDef& naz = destination.Handle()->fields()[1];
+  EXPECT_EQ("KCIS", cis.name);
+  EXPECT_EQ(engine::FieldType::Char, cis.type);
+  EXPECT_EQ(5, cis.length);  // the source field's type and width
+  EXPECT_EQ("NAZOV", naz.name);
+  EXPECT_EQ(30, naz.length);
+  EXPECT_EQ(16, destination.RecordCount());
+  destination.Close();
+  EXPECT_EQ(column(exportDir(), "k118kaev.dbf", "KCIS"), column(destination, "KCIS"));
+  EXPECT_EQ(column(exportDir(), "k118kaev.dbf", "KNAZ"), column(destination, "NAZOV"));
+  EXPECT_NE(std::string::npos, column(destination, "NAZOV").find("Ryža guľatozrnná extra kvalita"));
+
+  // A destination in a directory of its own is written there, not beside the source.
+  fs::create_directories(dir.path() / "OUT");
+  TAdsTable elsewhere;
+  elsewhere.DatabaseName = (dir.path() / "OUT").string();
+  elsewhere.TableName = "vyber.dbf";
+  elsewhere.TableType = ttAdsNTX;
+  elsewhere.AdsTableOptions.AdsCharType = OEM;
+  move.Destination = &elsewhere;
+  move.Execute();
+  EXPECT_EQ(16, move.MovedCount());
+  EXPECT_EQ(column(exportDir(), "k118kaev.dbf", "KNAZ"), column(elsewhere, "NAZOV"));
+  EXPECT_FALSE(fs::exists(exportDir() / "vyber.dbf"));
+}
+
+TEST_F(BatchMoveTest, CopyWithMappingsIntoADictionaryTableReplacesItsRowsAndKeepsItsDefinition) {
+  createCards("cis_kar");
+  insertCard("cis_kar", "99999", "stará karta");
+  TAdsTable source, destination(&connection);
+  bindSource(source);
+  destination.TableName = "cis_kar";
+  destination.Open();
+  TAdsBatchMove move;
+  move.Mode = batCopy;
+  move.Source = &source;
+  move.Destination = &destination;
+  move.Mappings.Add("kCis");  // the DOS field KCIS onto the dictionary field kCis
+  move.Mappings.Add("kNaz=KNAZ");
+  move.Execute();
+  EXPECT_EQ(16, move.MovedCount());
+  ASSERT_TRUE(destination.Active());
+  EXPECT_EQ("", destination.IndexName());
+  EXPECT_EQ(16, destination.RecordCount());
+  destination.SetIndexName("KCIS");
+  EXPECT_FALSE(destination.FindKey({std::string("99999")}));
+  ASSERT_TRUE(destination.FindKey({std::string("00303")}));
+  EXPECT_EQ("Ryža guľatozrnná extra kvalita", destination.FieldByName("kNaz").AsString());
+  EXPECT_TRUE(destination.FieldByName("MJ").IsNull());  // not mapped
+  // The table made by the dictionary script stays as it was: fields, unique index, property.
+  engine::store::Dictionary* dict = connection.Handle()->dictionary();
+  EXPECT_EQ(4u, dict->tableDef("cis_kar").fields.size());
+  EXPECT_TRUE(destination.AdsIsIndexUnique());
+  EXPECT_EQ("KCIS", dict->tableProperty("cis_kar", "Table_Default_Index"));
+
+  // A dictionary source in the same dictionary is read there.
+  connection.Execute("CREATE TABLE cis_kar2 (Cislo Char(5), Nazov Char(30)) IN DATABASE;");
+  TAdsTable other(&connection);
+  other.TableName = "cis_kar2";
+  move.Source = &destination;
+  move.Destination = &other;
+  move.Mappings.Clear();
+  move.Mappings.Add("Cislo=kCis");
+  move.Mappings.Add("Nazov=kNaz");
+  move.Execute();
+  EXPECT_EQ(16, move.MovedCount());
+  EXPECT_EQ(column(destination, "kNaz"), column(other, "Nazov"));
+}
+
+TEST_F(BatchMoveTest, FailedCopyWithMappingsLeavesTheDestinationAsItWas) {
+  createCards("cis_kar");
+  insertCard("cis_kar", "00777", "pôvodná");
+  // A dictionary table whose names are too short for most DOS names.
+  connection.Execute("CREATE TABLE cis_kr (kCis Char(5), kNaz Char(6)) IN DATABASE;");
+  connection.Execute("INSERT INTO cis_kr VALUES ('00777', 'stará');");
+  createFreeCards(exportDir(), "kopia.dbf", {"99999"});
+  TAdsTable source, cards(&connection), shortNames(&connection), freeCopy;
+  bindSource(source);
+  cards.TableName = "cis_kar";
+  shortNames.TableName = "cis_kr";
+  freeCopy.TableName = "kopia.dbf";
+  freeCopy.TableType = ttAdsNTX;
+  freeCopy.AdsTableOptions.AdsCharType = OEM;
+  struct Case {
+    const char* name;
+    TAdsTable* destination;
+    std::vector<std::string> mappings;
+    std::string failure;  // how the engine error begins
+    std::string names;    // what the message must name
+  } cases[] = {
+      {"unknown source field, dictionary table", &cards, {"kCis=CHYBA"}, "7243: ", "CHYBA"},
+      {"unknown source field, DOS table", &freeCopy, {"KCIS=CHYBA"}, "7243: ", "CHYBA"},
+      {"unknown destination field", &cards, {"Cislo=KCIS"}, "7243: ", "Cislo"},
+      {"value too long for the field", &shortNames, {"kCis", "kNaz"}, "7200: ", "kNaz"},
+  };
+  for (const Case& c : cases) {
+    TAdsBatchMove move;
+    move.Mode = batCopy;
+    move.Source = &source;
+    move.Destination = c.destination;
+    for (const std::string& m : c.mappings) move.Mappings.Add(m);
+    std::string failure = failureOf(move);
+    EXPECT_TRUE(startsWith(failure, c.failure)) << c.name << ": " << failure;
+    EXPECT_NE(std::string::npos, failure.find(c.names)) << c.name << ": " << failure;
+    EXPECT_EQ(0, move.MovedCount()) << c.name;
+  }
+  EXPECT_EQ("00777 ", column(cards, "kCis"));
+  EXPECT_EQ("00777 ", column(shortNames, "kCis"));
+  EXPECT_EQ("99999 ", column(exportDir(), "kopia.dbf", "KCIS"));
+
+  // A field name that a DOS table cannot hold: the new table is not left half made.
+  TAdsTable newCopy;
+  bindSource(newCopy, "nova.dbf");
+  TAdsBatchMove move;
+  move.Mode = batCopy;
+  move.Source = &source;
+  move.Destination = &newCopy;
+  move.Mappings.Add("NAZOVPOLOZKY=KNAZ");
+  EXPECT_TRUE(startsWith(failureOf(move), "7405: ")) << failureOf(move);
+  EXPECT_FALSE(fs::exists(exportDir() / "nova.dbf"));
+}
+
 // --- record by record
 
 TEST_F(BatchMoveTest, AppendWithRecordCountVisitsExactlyTheFirstRecords) {

@@ -90,8 +90,14 @@ void TAdsQuery::run(bool keepRows) {
     for (const auto& [name, p] : params_) params.emplace_back(name, p.Value);
     LastResult result;
     int before = sqlite3_total_changes(c.db());
+    const std::int64_t copiesBefore = c.tableCopies();
+    const std::int64_t copiedBefore = c.copiedRecords();
     c.runScript(SQL.Text(), params, keepRows ? &result : nullptr);
-    changed_ = sqlite3_total_changes(c.db()) - before;
+    // SELECT ... INTO a table counts the rows it copied; SQLite's count would add the catalog
+    // rows of a new table and miss rows written to a DOS table.
+    changed_ = c.tableCopies() != copiesBefore
+                   ? static_cast<int>(c.copiedRecords() - copiedBefore)
+                   : sqlite3_total_changes(c.db()) - before;
     hasResult_ = result.seen_;
     if (keepRows) {
       rows_ = std::move(result.rows_);

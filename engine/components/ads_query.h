@@ -62,7 +62,8 @@ class TAdsQuery : public TAdsDataSet, private TFieldOwner {
   void Close() override;
   bool Active() const { return active_; }
 
-  // Rows of the last query; a script without a query counts the records it changed.
+  // Rows of the last query; a script without a query counts the records it changed, one with
+  // SELECT ... INTO a table the records that statement copied.
   int RecordCount() const;
   int FieldCount() const { return fields_.Count(); }
   TField& Fields(int i) { return fields_[i]; }

@@ -260,6 +260,73 @@ void registerFreeTableModule(sqlite3* db) {
     throw Error(code::SqlError, std::string("cannot register free tables: ") + sqlite3_errmsg(db));
 }
 
+void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::filesystem::path& file,
+                       platform::CodePage cp) {
+  registerFreeTableModule(db);
+  char* sql =
+      sqlite3_mprintf("CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"%w\" USING brv_dbf(%Q, %Q)",
+                      sqlName.c_str(), file.string().c_str(),
+                      std::string(platform::codePageName(cp)).c_str());
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+  sqlite3_free(sql);
+  if (rc != SQLITE_OK) {
+    const std::string message = error ? error : sqlite3_errmsg(db);
+    sqlite3_free(error);
+    throw Error(code::FileCannotBeOpened,
+                "table " + file.string() + " cannot be read by SQL: " + message, file.string());
+  }
+}
+
+std::filesystem::path freeTableFileNamed(const std::filesystem::path& directory,
+                                         const std::string& name, bool byBaseName) {
+  std::filesystem::path path(name);
+  std::string file = path.filename().string();
+  const bool hasExtension = file.size() > 4 && equalsNoCase(file.substr(file.size() - 4), ".dbf");
+  if (!hasExtension) {
+    if (!byBaseName || path.has_parent_path() || file.empty()) return {};
+    file += ".dbf";
+  }
+  const std::filesystem::path folder =
+      path.is_absolute() ? path.parent_path() : directory / path.parent_path();
+  std::optional<std::filesystem::path> found = findFileNoCase(folder, file);
+  std::error_code ec;
+  if (!found || !std::filesystem::is_regular_file(*found, ec)) return {};
+  return *found;
+}
+
+std::filesystem::path freeTableFile(sqlite3* db, const std::string& sqlName) {
+  sqlite3_stmt* stmt = nullptr;
+  std::string sql;
+  if (sqlite3_prepare_v2(db, "SELECT sql FROM temp.sqlite_master WHERE type = 'table' AND name = ?",
+                         -1, &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(stmt, 1, sqlName.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+      sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  }
+  sqlite3_finalize(stmt);
+  // The statement is the one made above and in registerFreeTables: the path is the first
+  // argument of the module, quoted by %Q.
+  const std::string prefix = std::string("USING ") + kModuleName + "(";
+  const std::size_t at = sql.find(prefix);
+  if (at == std::string::npos) return {};
+  const std::size_t open = at + prefix.size();
+  if (open >= sql.size() || sql[open] != '\'') return {};
+  std::size_t close = open + 1;
+  while (close < sql.size()) {
+    if (sql[close] == '\'') {
+      if (close + 1 < sql.size() && sql[close + 1] == '\'') {
+        close += 2;
+        continue;
+      }
+      break;
+    }
+    ++close;
+  }
+  if (close >= sql.size()) return {};
+  return unquote(sql.substr(open, close - open + 1).c_str());
+}
+
 std::vector<std::string> registerFreeTables(sqlite3* db, const std::filesystem::path& directory,
                                             platform::CodePage cp) {
   registerFreeTableModule(db);

@@ -28,6 +28,24 @@ namespace engine::dbf {
 std::vector<std::string> registerFreeTables(sqlite3* db, const std::filesystem::path& directory,
                                             platform::CodePage cp);
 
+// Creates the temporary virtual table `sqlName` (IF NOT EXISTS) for the .dbf file `file`, so
+// that SQL can name a table by a name it was not registered under at connect time: a file
+// name with its extension, a path, or a table created since. Throws engine::Error when the
+// file cannot be read as a DOS table.
+void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::filesystem::path& file,
+                       platform::CodePage cp);
+
+// The .dbf file that a table name SQL did not find stands for, read relative to
+// `directory`: a name ending in ".dbf" (a file name or a path), or, when `byBaseName`, a
+// base name of a .dbf file of `directory` (a table created after connecting). File names are
+// found without regard to case. Empty when there is no such file.
+std::filesystem::path freeTableFileNamed(const std::filesystem::path& directory,
+                                         const std::string& name, bool byBaseName);
+
+// The .dbf file behind the temporary virtual table `sqlName`; empty when `sqlName` is no
+// table of this module.
+std::filesystem::path freeTableFile(sqlite3* db, const std::string& sqlName);
+
 // The module alone, for `CREATE VIRTUAL TABLE t USING brv_dbf('path', 'CP852')`.
 void registerFreeTableModule(sqlite3* db);
 

@@ -69,6 +69,12 @@ struct SelectIntoStatement {
   SqlText sql;
   std::vector<std::string> targets;
 };
+// SELECT ... INTO table FROM ...: a new table with the selected columns and rows (see
+// ScriptHost::selectIntoTable). `query` is the SELECT without its INTO clause.
+struct SelectIntoTableStatement {
+  std::string table;
+  SqlText query;
+};
 struct TransactionStatement {
   enum Op { Begin, Commit, Rollback } op = Begin;
 };
@@ -143,9 +149,9 @@ struct ExecuteProcedureStatement {
 };
 
 using StatementBody =
-    std::variant<SqlStatement, SelectIntoStatement, TransactionStatement, TryStatement,
-                 RaiseStatement, IfStatement, WhileStatement, BlockStatement, DeclareStatement,
-                 CursorStatement,
+    std::variant<SqlStatement, SelectIntoStatement, SelectIntoTableStatement, TransactionStatement,
+                 TryStatement, RaiseStatement, IfStatement, WhileStatement, BlockStatement,
+                 DeclareStatement, CursorStatement,
                  AssignStatement, ReturnStatement, LoopControlStatement, CreateDatabaseStatement,
                  CreateTableStatement, CreateRoutineStatement, CreateTriggerStatement,
                  CreateViewStatement, GrantStatement, ExecuteProcedureStatement>;

@@ -9,6 +9,7 @@
 // included), and their values arrive beside it in `Params`.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +89,13 @@ class ScriptHost {
   virtual void commit() = 0;
   virtual void rollback() = 0;
   virtual bool inTransaction() = 0;
+
+  // SELECT ... INTO table FROM ...: `sqliteSelect` is the SELECT without its INTO clause. Its
+  // rows go into the table `table`, which the host creates with the selected columns (their
+  // names and the types of the fields they come from). Returns the number of rows copied.
+  // The default refuses: a host without tables of its own cannot create one.
+  virtual std::int64_t selectIntoTable(const std::string& table, const std::string& sqliteSelect,
+                                       const Params& params);
 
   // CREATE DATABASE "path" PASSWORD '...' ENCRYPT False. `path` is as written in the script.
   virtual void createDatabase(const std::string& path, const std::string& password,

@@ -250,6 +250,12 @@ Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
     }
     return Flow::Next;
   }
+  if (const auto* x = std::get_if<SelectIntoTableStatement>(&b)) {
+    std::string statement;
+    Params params = bindings(x->query, frame, statement);
+    host_.selectIntoTable(x->table, statement, params);
+    return Flow::Next;
+  }
   if (const auto* x = std::get_if<ExecuteProcedureStatement>(&b)) {
     executeProcedure(*x, frame);
     return Flow::Next;

@@ -645,8 +645,10 @@ class Parser {
       for (std::size_t i = begin; i < end; ++i) {
         if (tokens_[i].isSymbol("(")) ++depth;
         if (tokens_[i].isSymbol(")")) --depth;
-        if (depth == 0 && tokens_[i].is("INTO") && tokens_[i + 1].kind == TokenKind::Variable) {
-          return selectInto(begin, i, end);
+        if (depth == 0 && tokens_[i].is("INTO")) {
+          if (tokens_[i + 1].kind == TokenKind::Variable) return selectInto(begin, i, end);
+          // SELECT ... INTO table FROM ...: a bare, "quoted" or [bracketed] name.
+          if (isName(tokens_[i + 1])) return selectIntoTable(begin, i, end);
         }
       }
     }
@@ -655,6 +657,43 @@ class Parser {
     pos_ = end;
     endOfStatement("the statement");
     return s;
+  }
+
+  static bool isName(const Token& t) {
+    return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName ||
+           t.kind == TokenKind::BracketedName;
+  }
+
+  StatementBody selectIntoTable(std::size_t begin, std::size_t into, std::size_t end) {
+    SelectIntoTableStatement s;
+    s.table = tokens_[into + 1].text;
+    std::size_t rest = into + 2;
+    if (rest < end && !tokens_[rest].is("FROM")) {
+      failAt(tokens_[rest], "expected FROM after INTO " + s.table + ", found " +
+                                describe(tokens_[rest]));
+    }
+    SqlText head = translate(source_, tokens_, begin, into);
+    SqlText tail = translate(source_, tokens_, rest, end);
+    s.query = joined(head, tail);
+    pos_ = end;
+    endOfStatement("SELECT ... INTO " + s.table);
+    return s;
+  }
+
+  // Two pieces of one statement, the references of both kept once.
+  static SqlText joined(const SqlText& head, const SqlText& tail) {
+    SqlText out;
+    out.sql = tail.sql.empty() ? head.sql : head.sql + " " + tail.sql;
+    out.refs = head.refs;
+    for (const std::string& r : tail.refs) {
+      if (std::find(out.refs.begin(), out.refs.end(), r) == out.refs.end()) out.refs.push_back(r);
+    }
+    out.frameTables = head.frameTables;
+    for (const std::string& f : tail.frameTables) {
+      if (std::find(out.frameTables.begin(), out.frameTables.end(), f) == out.frameTables.end())
+        out.frameTables.push_back(f);
+    }
+    return out;
   }
 
   StatementBody selectInto(std::size_t begin, std::size_t into, std::size_t end) {
@@ -669,22 +708,7 @@ class Parser {
       if (!tokens_[i].isSymbol(",")) break;
       ++i;
     }
-    SqlText head = translate(source_, tokens_, begin, into);
-    SqlText tail = translate(source_, tokens_, i, end);
-    s.sql.sql = head.sql + " " + tail.sql;
-    s.sql.refs = head.refs;
-    for (const std::string& r : tail.refs) {
-      if (std::find(s.sql.refs.begin(), s.sql.refs.end(), r) == s.sql.refs.end()) {
-        s.sql.refs.push_back(r);
-      }
-    }
-    s.sql.frameTables = head.frameTables;
-    for (const std::string& f : tail.frameTables) {
-      if (std::find(s.sql.frameTables.begin(), s.sql.frameTables.end(), f) ==
-          s.sql.frameTables.end()) {
-        s.sql.frameTables.push_back(f);
-      }
-    }
+    s.sql = joined(translate(source_, tokens_, begin, into), translate(source_, tokens_, i, end));
     pos_ = end;
     endOfStatement("SELECT ... INTO");
     return s;
