@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/settings.h"
+#include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"
 #include "scripts/tests/dictionaries/dictionary_tree.h"
@@ -87,7 +88,6 @@ TEST(CommonDictionary, AsCreatedAndUpdated) {
   EXPECT_EQ(query(*common, "SELECT UpdateSor, UpdateRec FROM bvcom_upd;"), (Rows{{"", ""}}));
   EXPECT_EQ(query(*common, "SELECT name FROM _dd_users ORDER BY name;"),
             (Rows{{"AdsSys"}, {"public"}}));
-  EXPECT_EQ(catalogCount(*common, "_dd_properties"), "24");
   EXPECT_EQ(common->Handle()->dictionary()->property("Max_Failed_Attempts"), "5");
   EXPECT_EQ(common->Handle()->dictionary()->property("Verify_Access_Rights"), "True");
 
@@ -132,7 +132,6 @@ TEST(OrganizationDictionary, AsCreated) {
   EXPECT_EQ(scalar(*organization, "SELECT COUNT(*) FROM cis_obd;"), "0");
   EXPECT_EQ(query(*organization, "SELECT name FROM _dd_users ORDER BY name;"),
             (Rows{{"AdsSys"}, {"public"}}));
-  EXPECT_EQ(catalogCount(*organization, "_dd_properties"), "24");
   // The link to the common dictionary logs in with the configured administrator password.
   EXPECT_EQ(scalar(*organization, "SELECT rNaz FROM LinkCom.bvcom_rec WHERE rCis = '01.025';"),
             "Stolová voda");
@@ -162,7 +161,6 @@ TEST(YearDictionary, HoldsEveryObjectAndTheDefaultRows) {
            Case{"_dd_views", "1 = 1", "3"},
            Case{"_dd_ri_rules", "1 = 1", "2"},
            Case{"_dd_links", "1 = 1", "2"},
-           Case{"_dd_properties", "1 = 1", "24"},
            Case{"_dd_users", "name = 'public'", "1"},
            Case{"cis_rok", "1 = 1", "1"},
            Case{"cis_kat", "1 = 1", "22"},
@@ -190,6 +188,18 @@ TEST(YearDictionary, HoldsEveryObjectAndTheDefaultRows) {
             (std::vector<std::string>{"201809", "201810", "201811", "201812", "201909"}));
   EXPECT_EQ(query(*organization, "SELECT * FROM cis_obd WHERE Obd = '201909';"),
             (Rows{{"201909", "'", "'", "'", "0", "0"}}));
+  // The dictionary properties are one block in all three dictionaries; the administrator
+  // password is no stored property (the login checks it against its hash).
+  const std::string properties =
+      "SELECT name, value FROM _dd_properties WHERE name <> '_catalog_version' ORDER BY name;";
+  const Rows yearProperties = query(*year, properties);
+  EXPECT_EQ(yearProperties.size(), 23u);
+  EXPECT_EQ(query(*organization, properties), yearProperties);
+  EXPECT_EQ(query(*login(tree.common()), properties), yearProperties);
+  for (const auto& row : yearProperties) {
+    EXPECT_NE(engine::toLowerAscii(row[0]), "admin_password");
+    EXPECT_NE(row[1], kAdminPassword);
+  }
   // The year reaches both neighbours through its links.
   EXPECT_EQ(scalar(*year, "SELECT COUNT(*) FROM LinkIco.cis_obd;"), "5");
   EXPECT_EQ(scalar(*year, "SELECT COUNT(*) FROM LinkCom.bvcom_rec WHERE rCis = '01.002';"), "1");
@@ -253,6 +263,26 @@ TEST(YearDictionary, NoMonthInTheEarliestPeriodCreatesNothing) {
     EXPECT_FALSE(std::filesystem::exists(tree.year().parent_path())) << c.name;
     EXPECT_FALSE(std::filesystem::exists(tree.workDir() / "1.txt")) << c.name;
   }
+}
+
+// A copy of the script that cannot be written stops the creation before the dictionary exists,
+// so the next run is not stopped by a dictionary file without tables.
+TEST(YearDictionary, UnwritableScriptCopyCreatesNothing) {
+  TreeCopy tree(TreeCopy::With::Organization);
+  auto common = login(tree.common());
+  auto organization = login(tree.organization());
+  const std::filesystem::path missing = tree.workDir() / "no such directory";
+  std::string message;
+  EXPECT_EQ(engine::testing::errorCode(
+                [&] {
+                  createYearDictionary(*common, *organization, tree.dataDir(), kIco, kYear,
+                                       missing);
+                },
+                &message),
+            engine::code::FileCannotBeOpened);
+  EXPECT_NE(message.find((missing / "1.txt").string()), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(tree.year().parent_path()));
+  EXPECT_EQ(scalar(*organization, "SELECT COUNT(*) FROM cis_obd;"), "4");
 }
 
 // A failing statement anywhere in the combined script leaves the new dictionary without
