@@ -114,6 +114,7 @@ TEST_F(FunctionsTest, NumbersTextsAndRounding) {
       {"fLeftStrNul( 5, '42' )", "00042"},
       {"fLeftStrNul( 5, ' 42 ' )", "00042"},
       {"fLeftStrNul( 2, '42' )", "42"},
+      {"fLeftStrNul( 2, '12345' )", "12345"},  // a longer text is neither cut nor padded
       {"fStrava( '1' )", "Raňajky"},
       {"fStrava( '6' )", "Večera2"},
       {"fStrava( 'X' )", "Celý deň"},
@@ -173,6 +174,7 @@ INSERT INTO nor_evi VALUES ( '20190111', 'B', 'A', '1', 10, 0, 0, 0, 0, 0 );
 INSERT INTO nor_evi VALUES ( '20190201', 'A', 'A', '1', 99, 0, 0, 0, 0, 0 );
 INSERT INTO cis_nor VALUES ( '201901', 'A', '1', 'N', 0.5, 0.2, 1.2, 0, 0, 0 );
 INSERT INTO cis_nor VALUES ( '201901', 'B', '1', 'N', 0.6, 0, 1.5, 0, 0, 0 );
+INSERT INTO cis_nor VALUES ( '201901', 'C', '1', 'N', -1, 0, 0, 0, 0, 0 );
 INSERT INTO cis_rec VALUES ( '99.001', 'I', 'Čaj', '200', '200', '200', '250', 'g', 0, '' );
 INSERT INTO cis_ret VALUES ( '99.001', 'I', 1, '', 0, 'čaj', 12, 19, 19, 23, 12, 19, 19, 23, 0 );
 INSERT INTO jed_evi VALUES ( '20190110', 'A', '1', 1, 2, '99.001', 'I', 'P', 'C', '', '' );
@@ -195,8 +197,9 @@ INSERT INTO nor_poh VALUES ( '20190110', 'A', '1', '99.001', 'I', 5, 1, 1, '0000
   }
 };
 
-// Norms: 10 Jan: A 40 x 0.5 + 10 x 1.2 = 32, B 20 x 0.6 = 12 (its negative lunch count and the
-// groups without a norm add nothing); 11 Jan: A 10 x 0.5 = 5; February has no norm.
+// Norms: 10 Jan: A 40 x 0.5 + 10 x 1.2 = 32, B 20 x 0.6 = 12 (its negative lunch count, the
+// negative norm of C and group D without a norm add nothing); 11 Jan: A 10 x 0.5 = 5; February
+// has no norm.
 // Cost: 2 x 1.5 on 10 Jan and 4 x 1.5 on 11 Jan (the line with Nak 0 does not count).
 TEST_F(YearFiguresTest, NormsCostsAndTheirDifference) {
   expectAll({

@@ -2,6 +2,7 @@
 // and vyd_poh written through SQL, the native triggers calling sp_KarEvs_Change, and the balance
 // row of the lot in kar_evs read back column by column. The year is 2019.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -206,6 +207,23 @@ TEST_F(StockTest, AFailingBookingRefusesTheLine) {
   EXPECT_NE(message.find("does not fit Numeric(9,3)"), std::string::npos) << message;
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM pri_poh;"), "1");
   EXPECT_EQ(lot("00001"), "p03=99999 " + months("z", 3, 12, "99999"));
+}
+
+// Two connections never book into one lot at the same time: the store lets one writer in at a
+// time, so a line written while another connection's transaction holds the year is refused
+// (after the store's wait, shortened here), and both lines count once the first has committed.
+TEST_F(StockTest, TwoConnectionsBookOneAfterTheOther) {
+  auto other = administrator(tree().year());
+  sqlite3_busy_timeout(other->db(), 0);
+  run("BEGIN TRANSACTION;");
+  receipt("0001", "20190315", "00001", 10);
+  const std::string line =
+      "INSERT INTO pri_poh VALUES ( '0002', '20190316', 1, '00001', 1.5, 5 );";
+  std::string refused = errorMessage([&] { testing::run(*other, line); });
+  EXPECT_NE(refused.find("locked"), std::string::npos) << refused;
+  run("COMMIT WORK;");
+  testing::run(*other, line);
+  EXPECT_EQ(lot("00001"), "p03=15 " + months("z", 3, 12, "15"));
 }
 
 // The movement views as the bookkeeping and the stock functions read them: every line of the
