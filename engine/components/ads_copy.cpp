@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/dbf/free_table_cursor.h"
 #include "engine/error.h"
+#include "engine/store/dictionary_table.h"
 
 namespace {
 
@@ -48,6 +50,14 @@ std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cu
 
 void copyRecords(engine::Cursor& source, engine::Cursor& destination) {
   std::vector<int> pairs = pairFieldsByName(source, destination);
+  if (auto* table = dynamic_cast<engine::store::DictionaryTable*>(&destination)) {
+    // A DOS table's messages name its own record numbers, which a deleted record shifts.
+    auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
+    table->appendAll(source, pairs, [dosTable](std::int64_t ordinal) {
+      return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
+    });
+    return;
+  }
   for (source.first(); !source.eof(); source.next()) {
     destination.append();
     try {

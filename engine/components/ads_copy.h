@@ -18,9 +18,13 @@ using UNSIGNED32 = std::uint32_t;
 inline constexpr UNSIGNED16 ADS_COPY_ALL_RECORDS = 1;
 
 // Appends every record of `source` (from its first, in its current order) to `destination`.
-// Fields are paired by name, without regard to case; destination fields the source lacks get
-// their defaults. A record the destination refuses stops the copy with that error; the
-// records appended before it stay (run it inside a transaction to make it all or nothing).
+// Fields are paired by name, without regard to case: destination fields the source lacks get
+// their defaults, source fields the destination lacks are not copied, and tables without a
+// field in common are refused. Values are normalised and checked as every write is.
+// A dictionary destination is filled in one piece (engine/store/bulk_append.h): its indexes
+// are built after the load, and a record it refuses (message: record number, source table,
+// field) or a unique key the records repeat (7057) leaves it exactly as it was. A free-table
+// destination takes the records one by one; those appended before a refused one stay.
 // Leaves the source positioned past its last record.
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
                                 UNSIGNED16 filterOption);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/dbf/dbf_errors.h"
@@ -160,6 +161,24 @@ std::optional<std::string> formatNumber(double value, int width, int decimals) {
   scaled = std::round(scaled + (scaled >= 0 ? 1 : -1) * std::abs(scaled) * 1e-15);
   // -0.00 is written as 0.00.
   const double rounded = scaled == 0 ? 0.0 : scaled / scale;
+  if (std::abs(scaled) < 1e15 && decimals <= 15) {
+    // The usual case, written from the whole number `scaled` itself: printf would give the
+    // same digits (scaled / scale is within far less than half a last place of them), at many
+    // times the cost, and every numeric key of an index check formats a number.
+    auto digits = static_cast<std::uint64_t>(std::abs(scaled));
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+    if (decimals > 0) *--p = '.';
+    do {
+      *--p = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    } while (digits);
+    if (scaled < 0) *--p = '-';
+    const auto n = static_cast<int>(buf + sizeof buf - p);
+    if (n > width) return std::nullopt;
+    return std::string(static_cast<std::size_t>(width - n), ' ') + std::string(p, buf + sizeof buf);
+  }
   const int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, rounded);
   if (n < 0 || n > width) return std::nullopt;
   std::string text(static_cast<std::size_t>(n) + 1, '\0');

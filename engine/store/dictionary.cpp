@@ -9,6 +9,7 @@
 #include "engine/error.h"
 #include "engine/store/catalog.h"
 #include "engine/store/dictionary_table.h"
+#include "engine/store/duplicate_keys.h"
 #include "engine/store/field_values.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
@@ -721,21 +722,10 @@ void Dictionary::reindexTable(const std::string& name) {
       } catch (const Error& e) {
         if (e.code() != code::KeyViolation) throw;
         // Name the keys that the current collation makes equal.
-        std::string keys;
-        for (const std::string& k : splitKeyExpression(i.expression))
-          keys += (keys.empty() ? "" : ", ") + quoteName(k);
-        Statement dup(db_, "SELECT " + keys + ", count(*) FROM " + quoteName(def.name) +
-                               " GROUP BY " + keys + " HAVING count(*) > 1 LIMIT 5");
-        std::string list;
-        while (dup.step()) {
-          std::string one;
-          for (int c = 0; c + 1 < dup.columnCount(); ++c)
-            one += (c ? ";" : "") + dup.columnText(c);
-          list += (list.empty() ? "" : ", ") + std::string("\"") + one + "\"";
-        }
         throw Error(code::KeyViolation,
                     "table " + def.name + ": unique index " + i.tag +
-                        " cannot be rebuilt, these keys are now equal: " + list,
+                        " cannot be rebuilt, these keys are now equal: " +
+                        duplicateKeys(db_, def.name, i.expression),
                     def.name);
       }
     }

@@ -248,8 +248,9 @@ void DictionaryTable::post() {
     }
     insert_.reset();
     int n = 0;
+    // pending_ stays as it is until the insert has run: its text need not be copied.
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
-      if (assigned_[i]) insert_.bind(++n, pending_[i]);
+      if (assigned_[i]) insert_.bindBorrowed(++n, pending_[i]);
     insert_.run();
     rowid = sqlite3_last_insert_rowid(db_);
   } else if (std::find(assigned_.begin(), assigned_.end(), true) != assigned_.end()) {
@@ -370,6 +371,13 @@ void DictionaryTable::reindex() {
   requireBrowse("reindex");
   dictionary_->reindexTable(def_.name);
   orderStale_ = true;
+}
+
+std::int64_t DictionaryTable::appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
+                                        const RecordNumberOf& recordNumberOf) {
+  requireBrowse("append to");
+  orderStale_ = true;
+  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf);
 }
 
 void DictionaryTable::close() {

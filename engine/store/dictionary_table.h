@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/cursor.h"
+#include "engine/store/bulk_append.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 
@@ -57,6 +58,11 @@ class DictionaryTable : public Cursor {
   bool findKey(const std::vector<Value>& key) override;
   void reindex() override;
   void close() override;
+
+  // Appends every record of `source` in one piece, all or nothing (bulk_append.h); the
+  // records of a table copy.
+  std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
+                         const RecordNumberOf& recordNumberOf);
 
  private:
   void requireOpen() const;

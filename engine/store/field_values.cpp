@@ -123,15 +123,25 @@ double roundHalfAwayFromZero(double x, int scale) {
   return negative ? -out : out;
 }
 
+// 10^n from a table for the widths fields have: every numeric write asks for two of them.
+static double powerOfTen(int n) {
+  static const double table[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+                                 1e20, 1e21, 1e22};
+  if (n >= 0 && n <= 22) return table[n];
+  if (n < 0 && n >= -22) return 1.0 / table[-n];
+  return std::pow(10.0, n);
+}
+
 double numericMax(int width, int scale) {
   int intDigits = width - (scale > 0 ? scale + 1 : 0);
-  return std::pow(10.0, intDigits) - std::pow(10.0, -scale);
+  return powerOfTen(intDigits) - powerOfTen(-scale);
 }
 
 double numericMin(int width, int scale) {
   int intDigits = width - (scale > 0 ? scale + 1 : 0) - 1;  // one place for the sign
   if (intDigits < 0) return 0;
-  return -(std::pow(10.0, intDigits) - std::pow(10.0, -scale));
+  return -(powerOfTen(intDigits) - powerOfTen(-scale));
 }
 
 const char* typeName(FieldType t) {

@@ -199,6 +199,48 @@ void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int(ctx, 1);
 }
 
+// True when normalising would change the value of `field`: text with trailing blanks, a real
+// in an integer field, a real with more decimals than a Numeric field keeps. Exactly the cases
+// the normalising trigger's assignments change (table_ddl.cpp).
+bool needsNormalising(const FieldDef& f, sqlite3_value* v) {
+  switch (f.type) {
+    case FieldType::Char:
+    case FieldType::CIChar: {
+      if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+      const unsigned char* t = sqlite3_value_text(v);
+      int n = sqlite3_value_bytes(v);
+      return n > 0 && t[n - 1] == ' ';
+    }
+    case FieldType::Short:
+    case FieldType::Integer:
+      return sqlite3_value_type(v) == SQLITE_FLOAT;
+    case FieldType::Numeric: {
+      if (sqlite3_value_type(v) != SQLITE_FLOAT) return false;
+      double d = sqlite3_value_double(v);
+      return roundHalfAwayFromZero(d, f.decimals) != d;
+    }
+    default:
+      return false;
+  }
+}
+
+// _dd_unnormalised(rule, v1, ..., vn): 1 when some value is not yet as its field stores it.
+// One call in place of a test per field keeps the normalising trigger cheap for the usual row,
+// which arrives normalised already.
+void unnormalisedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
+  const unsigned char* t = sqlite3_value_text(argv[0]);
+  const FitsRule& rule = cache->get(t ? reinterpret_cast<const char*>(t) : "",
+                                    static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  std::size_t n = std::min(rule.fields.size(), static_cast<std::size_t>(argc - 1));
+  for (std::size_t i = 0; i < n; ++i)
+    if (needsNormalising(rule.fields[i], argv[i + 1])) {
+      sqlite3_result_int(ctx, 1);
+      return;
+    }
+  sqlite3_result_int(ctx, 0);
+}
+
 void add(sqlite3* db, const char* name, int args,
          void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
   int rc = sqlite3_create_function_v2(db, name, args,
@@ -212,9 +254,15 @@ void add(sqlite3* db, const char* name, int args,
 void registerEngineFunctions(sqlite3* db) {
   add(db, "_dd_round", 2, roundFunction);
   add(db, "_dd_rtrim", 1, rtrimFunction);
+  // Both read table descriptions through one cache, which the connection frees with the first.
+  auto* cache = new FitsCache;
   int rc = sqlite3_create_function_v2(db, "_dd_fits", -1,
                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      new FitsCache, fitsFunction, nullptr, nullptr, freeFitsCache);
+                                      cache, fitsFunction, nullptr, nullptr, freeFitsCache);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "_dd_unnormalised", -1,
+                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, cache,
+                                    unnormalisedFunction, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throw Error(code::SqlError, "cannot register the engine's SQL functions");
 }
 

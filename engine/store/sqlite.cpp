@@ -88,6 +88,15 @@ void Statement::bind(int index, const Value& v) {
   if (rc != SQLITE_OK) throwSqlite(db_, rc);
 }
 
+void Statement::bindBorrowed(int index, const Value& v) {
+  if (auto* s = std::get_if<std::string>(&v)) {
+    int rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK) throwSqlite(db_, rc);
+    return;
+  }
+  bind(index, v);
+}
+
 void Statement::bindAll(const std::vector<Value>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
 }

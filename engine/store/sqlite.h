@@ -43,6 +43,9 @@ class Statement {
   explicit operator bool() const { return stmt_ != nullptr; }
 
   void bind(int index, const Value& v);  // 1-based
+  // As bind(), but text is not copied: `v` must stay unchanged until the statement is reset.
+  // For values bound again before every step, where the copy would be the largest cost.
+  void bindBorrowed(int index, const Value& v);
   void bindAll(const std::vector<Value>& values);
   // Advances; true while a row is available. Throws on failure.
   bool step();

@@ -91,33 +91,33 @@ std::string createTableSql(const TableDef& def) {
 }
 
 std::vector<std::string> normaliseTriggersSql(const TableDef& def) {
-  std::string when, set;
+  std::string set, values;
   for (const FieldDef& f : def.fields) {
     std::string col = quoteName(f.name);
-    std::string newCol = "NEW." + col;
-    std::string test, value;
+    values += ", NEW." + col;
+    std::string value;
     switch (f.type) {
       case FieldType::Char:
       case FieldType::CIChar:
-        test = newCol + " GLOB '* '";
         value = "_dd_rtrim(" + col + ")";
         break;
       case FieldType::Numeric:
-        test = "_dd_round(" + newCol + ", " + std::to_string(f.decimals) + ") <> " + newCol;
         value = "_dd_round(" + col + ", " + std::to_string(f.decimals) + ")";
         break;
       case FieldType::Short:
       case FieldType::Integer:
-        test = "typeof(" + newCol + ") = 'real'";
         value = "CAST(_dd_round(" + col + ", 0) AS INTEGER)";
         break;
       default:
         continue;
     }
-    when += (when.empty() ? "" : " OR ") + test;
     set += (set.empty() ? "" : ", ") + col + " = " + value;
   }
-  if (when.empty()) return {};
+  if (set.empty()) return {};
+  // One call decides for the whole row whether anything needs normalising: most rows arrive
+  // normalised (the table component writes them so), and a test per field would cost each of
+  // them as much as the write itself.
+  std::string when = "_dd_unnormalised(" + quoteLiteral(fitsSpec(def)) + values + ")";
   std::vector<std::string> out;
   for (const char* event : {"INSERT", "UPDATE"}) {
     std::string name = "_dd_norm_" + toLowerAscii(event) + "_" + def.name;

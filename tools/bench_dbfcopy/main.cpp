@@ -23,6 +23,7 @@
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/collation.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/error.h"
@@ -86,9 +87,12 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
   sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  // The dictionary table's columns with their types and collations, so that the indexes are
+  // the same indexes; what the loader leaves out is the engine's own work (value checks).
+  engine::registerCollations(db);
   sqlite3_exec(db,
-               "CREATE TABLE pri_poh (dCis TEXT, dDat TEXT, dPor INTEGER, kCis TEXT, Cen REAL, "
-               "Poc REAL)",
+               "CREATE TABLE pri_poh (dCis TEXT COLLATE brv_char, dDat TEXT COLLATE brv_char, "
+               "dPor INTEGER, kCis TEXT COLLATE brv_char, Cen REAL, Poc REAL)",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO pri_poh VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
@@ -115,9 +119,10 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
     sqlite3_reset(insert);
     ++rows;
   }
-  sqlite3_exec(db, "CREATE INDEX pri_poh_doc ON pri_poh (dCis, dPor)", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE INDEX pri_poh_card ON pri_poh (kCis, Cen)", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  for (const char* sql : {"CREATE INDEX pri_poh_doc ON pri_poh (dCis, dPor)",
+                          "CREATE INDEX pri_poh_card ON pri_poh (kCis, Cen)", "COMMIT"})
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
   const double seconds = cpuSeconds() - start;
   sqlite3_finalize(insert);
   sqlite3_close(db);
