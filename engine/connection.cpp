@@ -214,6 +214,7 @@ void Connection::runScript(const std::string& text,
   // The client settings' date format may have changed since this connection was made.
   std::string format = dateFormat();
   if (environment_.dateFormat().pattern() != format) environment_.setDateFormat(format);
+  procedures_.clear();  // a transaction SQLite ended on an error may have undone one read in it
   interpreter_->clearParameters();
   for (const auto& [name, value] : params) interpreter_->setParameter(name, value);
   interpreter_->runText(text, sink);
@@ -349,6 +350,9 @@ void Connection::commit() {
 }
 
 void Connection::rollback() {
+  // What was read from the catalog inside the transaction may be undone with it.
+  procedures_.clear();
+  triggers_.clear();
   if (dictionary_) return dictionary_->rollback();
   if (sqlite3_get_autocommit(db_) == 0) store::exec(db_, "ROLLBACK");
 }
@@ -556,7 +560,11 @@ void Connection::grant(const script::GrantDef& def) {
 }
 
 std::optional<script::RoutineDef> Connection::findProcedure(const std::string& name) {
-  return loadRoutine(name, "procedure");
+  std::string key = toLowerAscii(name);
+  if (auto it = procedures_.find(key); it != procedures_.end()) return it->second;
+  std::optional<script::RoutineDef> def = loadRoutine(name, "procedure");
+  if (def) procedures_.emplace(std::move(key), *def);  // a missing one may be created later
+  return def;
 }
 
 std::optional<script::RoutineDef> Connection::findFunction(const std::string& name) {

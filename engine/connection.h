@@ -122,7 +122,10 @@ class Connection : public script::ScriptHost {
   functions::FunctionEnvironment environment_;
   std::unique_ptr<script::Interpreter> interpreter_;
   std::unique_ptr<access::ConnectionGuard> guard_;  // rights, links, integrity: engine/access
-  std::map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by cache key (see guard_)
+  // Procedures by lower-case name, read from the catalog once: EXECUTE PROCEDURE runs for
+  // every row a trigger books. The dialect cannot change or drop a procedure once stored.
+  std::unordered_map<std::string, script::RoutineDef> procedures_;
   std::vector<std::unique_ptr<script::RoutineDef>> functionDefs_;
   std::int64_t tableCopies_ = 0;
   std::int64_t copiedRecords_ = 0;

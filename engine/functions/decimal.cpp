@@ -277,6 +277,19 @@ Decimal Decimal::fromDouble(double value) {
   if (!std::isfinite(value)) {
     throw Error(functions::code::ConversionFailed, "an infinite or undefined number has no decimal form");
   }
+  // Most values are short decimals (3.5, 12.125): when value * 10^s is a whole number below
+  // 10^15 that reads back as the value, that number at scale s is the shortest form, since two
+  // decimals of at most 15 digits never read as the same double. It skips the text round trip.
+  for (int s = 0; s <= 8; ++s) {
+    const double power = static_cast<double>(kPow10[s]);
+    const double scaled = value * power;
+    if (!(std::fabs(scaled) < 1e15)) break;
+    if (std::nearbyint(scaled) != scaled || scaled / power != value) continue;
+    auto coefficient = static_cast<std::int64_t>(scaled);
+    int scale = s;
+    for (; scale > 0 && coefficient % 10 == 0; --scale) coefficient /= 10;
+    return Decimal(coefficient, scale);
+  }
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return fromText(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)));
@@ -297,6 +310,12 @@ std::string Decimal::toText() const {
 }
 
 double Decimal::toDouble() const {
+  // A coefficient below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
+  // division rounds correctly: the same double as reading the text.
+  constexpr i128 kExactInDouble = i128(1) << 53;
+  if (scale_ <= 22 && coefficient_ < kExactInDouble && coefficient_ > -kExactInDouble)
+    return static_cast<double>(static_cast<std::int64_t>(coefficient_)) /
+           static_cast<double>(kPow10[scale_]);
   const std::string t = toText();
   double v = 0;
   std::from_chars(t.data(), t.data() + t.size(), v);  // locale-independent, correctly rounded

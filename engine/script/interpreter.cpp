@@ -65,8 +65,19 @@ struct Interpreter::Frame {
     FieldDef type;
     RtValue value;
   };
-  std::map<std::string, Variable> variables;  // by binding name: "@x" or "x", lower case
-  std::map<std::string, RowFrame> tables;     // "__input", "__new", "__old"
+  // By binding name: "@x" or "x", lower case; found by string_view without a copy.
+  std::map<std::string, Variable, std::less<>> variables;
+  // The one-row tables: a trigger's rows stay where the native trigger put them, a
+  // procedure's parameters are kept here.
+  const RowFrame* newRow = nullptr;
+  const RowFrame* oldRow = nullptr;
+  std::optional<RowFrame> input;
+  const RowFrame* table(const std::string& name) const {
+    if (name == "__new") return newRow;
+    if (name == "__old") return oldRow;
+    if (name == "__input" && input) return &*input;
+    return nullptr;
+  }
   struct Cursor {
     std::optional<SqlText> query;  // of its DECLARE
     bool open = false;
@@ -379,9 +390,10 @@ RtValue& Interpreter::variable(Frame& frame, const std::string& name, int line, 
 
 Params Interpreter::bindings(const SqlText& sql, Frame& frame, std::string& statement) {
   Params params;
+  params.reserve(sql.refs.size());
   for (const std::string& ref : sql.refs) {
     if (ref.front() == ':') {
-      std::string name = ref.substr(1);
+      std::string_view name = std::string_view(ref).substr(1);
       auto var = frame.variables.find(name);
       if (var != frame.variables.end()) {
         params.emplace_back(ref, toEngineValue(var->second.value));
@@ -393,7 +405,7 @@ Params Interpreter::bindings(const SqlText& sql, Frame& frame, std::string& stat
         continue;
       }
       throw engine::Error(frame.isScript ? code::ParameterMissing : code::UnknownVariable,
-                          "parameter " + name + " has no value", name);
+                          "parameter " + std::string(name) + " has no value", std::string(name));
     }
     auto var = frame.variables.find(ref);
     if (var == frame.variables.end()) {
@@ -404,12 +416,12 @@ Params Interpreter::bindings(const SqlText& sql, Frame& frame, std::string& stat
   // The routine's one-row tables reach the statement as common table expressions.
   std::string with;
   for (const std::string& name : sql.frameTables) {
-    auto table = frame.tables.find(name);
-    if (table == frame.tables.end()) {
+    const RowFrame* table = frame.table(name);
+    if (!table) {
       throw engine::Error(code::UnknownVariable, name + " exists only inside a routine that has it",
                           name);
     }
-    const RowFrame& row = table->second;
+    const RowFrame& row = *table;
     std::string columns, values;
     for (std::size_t i = 0; i < row.columns.size(); ++i) {
       std::string param = "@" + name + "_" + std::to_string(i);
@@ -480,9 +492,9 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
     case ExprKind::RowColumn: {
       const std::vector<std::string>* columns = nullptr;
       const std::vector<engine::Value>* values = nullptr;
-      if (auto table = frame.tables.find(e.text); table != frame.tables.end()) {
-        columns = &table->second.columns;
-        values = &table->second.values;
+      if (const RowFrame* table = frame.table(e.text)) {
+        columns = &table->columns;
+        values = &table->values;
       } else if (auto c = frame.cursors.find(e.text); c != frame.cursors.end()) {
         const Frame::Cursor& cursor = c->second;
         if (!cursor.open || cursor.next == 0 || cursor.next > cursor.rows.size()) {
@@ -666,10 +678,30 @@ struct Interpreter::CompiledRoutine {
   Block statements;
   std::vector<FieldDef> paramTypes;
   std::optional<FieldDef> resultType;
+  // Worked out once rather than on every call: the parameters' variable names, what a
+  // conversion error names, and the column names of `__input`.
+  std::vector<std::string> variableNames;
+  std::vector<std::string> paramLabels;
+  std::string resultLabel;
+  std::vector<std::string> inputColumns;
+  bool readsInput = true;  // the body names __input: only then is the one-row table built
 };
 
+std::size_t Interpreter::NameHash::operator()(std::string_view name) const {
+  std::size_t h = 14695981039346656037ull;  // FNV-1a over the lower-case letters
+  for (char c : name) {
+    h ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+bool Interpreter::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return engine::equalsIgnoreCase(a, b);
+}
+
 std::shared_ptr<const Interpreter::CompiledRoutine> Interpreter::compiled(
-    const std::string& key, const std::string& name, const std::string& body,
+    bool isTrigger, const std::string& name, const std::string& body,
     const std::vector<RoutineParam>& params, const std::string& returnType) {
   auto sameParams = [&](const std::vector<RoutineParam>& other) {
     if (other.size() != params.size()) return false;
@@ -678,8 +710,9 @@ std::shared_ptr<const Interpreter::CompiledRoutine> Interpreter::compiled(
     }
     return true;
   };
-  auto it = routines_.find(key);
-  if (it != routines_.end() && it->second->body == body && it->second->returnType == returnType &&
+  CompiledByName& cache = isTrigger ? triggers_ : routines_;
+  auto it = cache.find(std::string_view(name));
+  if (it != cache.end() && it->second->body == body && it->second->returnType == returnType &&
       sameParams(it->second->declared)) {
     return it->second;
   }
@@ -694,7 +727,15 @@ std::shared_ptr<const Interpreter::CompiledRoutine> Interpreter::compiled(
   routine->body = body;
   routine->declared = params;
   routine->returnType = returnType;
-  routines_[key] = routine;
+  for (const RoutineParam& p : params) {
+    routine->variableNames.push_back(engine::toLowerAscii(p.name));
+    routine->paramLabels.push_back(name + " parameter " + p.name);
+    routine->inputColumns.push_back(p.name);
+  }
+  routine->resultLabel = name + " result";
+  routine->readsInput = body.find("__input") != std::string::npos ||
+                        engine::toLowerAscii(body).find("__input") != std::string::npos;
+  cache.insert_or_assign(name, routine);
   return routine;
 }
 
@@ -731,20 +772,21 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
   }
   RoutineScope scope(host_, def.name, false);  // rights: the caller needs Execute
   std::shared_ptr<const CompiledRoutine> routine =
-      compiled("routine:" + engine::toLowerAscii(def.name), def.name, def.body, def.params,
-               def.returnType);
+      compiled(false, def.name, def.body, def.params, def.returnType);
   Frame frame;
   frame.sink = sink;  // rows of the procedure's queries go to its caller
-  RowFrame input;
-  for (std::size_t i = 0; i < def.params.size(); ++i) {
-    const RoutineParam& p = def.params[i];
-    const FieldDef& type = routine->paramTypes[i];
-    RtValue value = coerce(args[i], type, def.name + " parameter " + p.name);
-    frame.variables[engine::toLowerAscii(p.name)] = Frame::Variable{type, value};
-    input.columns.push_back(p.name);
-    input.values.push_back(toEngineValue(value));
+  RowFrame* input = nullptr;
+  if (routine->readsInput) {
+    input = &frame.input.emplace();
+    input->columns = routine->inputColumns;
+    input->values.reserve(args.size());
   }
-  frame.tables["__input"] = std::move(input);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const FieldDef& type = routine->paramTypes[i];
+    RtValue value = coerce(args[i], type, routine->paramLabels[i]);
+    if (input) input->values.push_back(toEngineValue(value));
+    frame.variables.insert_or_assign(routine->variableNames[i], Frame::Variable{type, std::move(value)});
+  }
   ++depth_;
   try {
     runBlock(routine->statements, frame);
@@ -754,7 +796,7 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
   }
   --depth_;
   if (!routine->resultType) return RtValue{};
-  return coerce(frame.result, *routine->resultType, def.name + " result");
+  return coerce(frame.result, *routine->resultType, routine->resultLabel);
 }
 
 void Interpreter::callProcedure(const RoutineDef& def, const std::vector<engine::Value>& args,
@@ -781,10 +823,10 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
   }
   RoutineScope scope(host_, def.name, true);  // rights: the body runs as the dictionary
   std::shared_ptr<const CompiledRoutine> routine =
-      compiled("trigger:" + engine::toLowerAscii(def.name), def.name, def.body, {}, {});
+      compiled(true, def.name, def.body, {}, {});
   Frame frame;
-  if (oldRow) frame.tables["__old"] = *oldRow;
-  if (newRow) frame.tables["__new"] = *newRow;
+  frame.oldRow = oldRow;
+  frame.newRow = newRow;
   ++depth_;
   try {
     runBlock(routine->statements, frame);

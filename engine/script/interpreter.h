@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/script/ast.h"
@@ -75,15 +77,28 @@ class Interpreter {
   struct CompiledRoutine;
   // The parsed body and declared types of a routine, parsed once and kept while its
   // definition stays the same.
-  std::shared_ptr<const CompiledRoutine> compiled(const std::string& key, const std::string& name,
+  std::shared_ptr<const CompiledRoutine> compiled(bool isTrigger, const std::string& name,
                                                   const std::string& body,
                                                   const std::vector<RoutineParam>& params,
                                                   const std::string& returnType);
 
   ScriptHost& host_;
-  std::map<std::string, engine::Value> parameters_;
+  std::map<std::string, engine::Value, std::less<>> parameters_;
   std::unique_ptr<Frame> scriptFrame_;
-  std::map<std::string, std::shared_ptr<const CompiledRoutine>> routines_;
+  // Names compared without regard to case, found without making a lower-case copy: they are
+  // looked up on every call of a routine and every firing of a trigger.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using CompiledByName =
+      std::unordered_map<std::string, std::shared_ptr<const CompiledRoutine>, NameHash, NameEqual>;
+  CompiledByName routines_;
+  CompiledByName triggers_;
   int depth_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/error.h"
+#include "engine/script/script_error.h"
 #include "engine/tests/session_support.h"
 #include "platform/tests/temp_dir.h"
 
@@ -88,6 +89,21 @@ TEST_F(TriggerTest, TriggersFireOnAnotherConnectionAndNamesAreUnique) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("trPohybIns"), std::string::npos);
   }
+}
+
+TEST_F(TriggerTest, ProcedureOfARolledBackTransactionIsGoneAfterItRan) {
+  // The connection keeps procedures it has read; a rollback must take them away again.
+  try {
+    run(*c, "BEGIN TRANSACTION;"
+            "CREATE PROCEDURE pDocasna ( kCis Char(5) ) BEGIN INSERT INTO stav VALUES (:kCis, 1); END;"
+            "EXECUTE PROCEDURE pDocasna('00404');"
+            "ROLLBACK WORK;"
+            "EXECUTE PROCEDURE pDocasna('00404');");
+    FAIL() << "the rolled-back procedure still ran";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), script::code::UnknownProcedure) << e.what();
+  }
+  EXPECT_EQ(balance("00404"), "none");
 }
 
 TEST_F(TriggerTest, TriggersOfOneEventFireByPriorityThenByCreation) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "engine/error.h"
 #include "engine/functions/environment.h"
@@ -127,7 +128,7 @@ class BenchHost : public engine::script::ScriptHost {
 
   engine::functions::FunctionEnvironment environment_;
   sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> cache_;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;  // as the engine's connection
   std::map<std::string, engine::script::RoutineDef> procedures_;
 };
 

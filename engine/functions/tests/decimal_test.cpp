@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
 
@@ -50,6 +56,37 @@ TEST(DecimalTest, DoublesKeepTheirShortestForm) {
   EXPECT_EQ(Decimal::fromDouble(123456789.0).toText(), "123456789");
   EXPECT_DOUBLE_EQ(d("0.07").toDouble(), 0.07);
   EXPECT_EQ(errorCodeOf([] { Decimal::fromDouble(1.0 / 0.0); }), code::ConversionFailed);
+}
+
+// fromDouble and toDouble take short cuts for common values; they must give exactly what the
+// text round trip gives (the shortest text that reads back, and the correctly rounded double).
+TEST(DecimalTest, DoubleConversionsAgreeWithTheTextRoundTrip) {
+  std::mt19937_64 random(20181231);
+  std::vector<double> values = {0.0, -0.0, 1.15, 0.1, 0.7, 2.675, 1e15, 999999999999999.0,
+                                1e15 - 0.5, 123456.78901234, -0.00000001, 4503599627370497.0,
+                                9007199254740993.0, 1e-9, 5e-324, 1.7976931348623157e308};
+  for (int i = 0; i < 20000; ++i) {
+    std::int64_t digits = static_cast<std::int64_t>(random() % 100000000000000000ULL);
+    int scale = static_cast<int>(random() % 12);
+    values.push_back(static_cast<double>(digits % 1000000000) / std::pow(10.0, scale));
+    values.push_back(-static_cast<double>(digits) / std::pow(10.0, scale));
+    std::uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double v : values) {
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    std::string shortest(buf, end);
+    if (shortest.find('e') != std::string::npos) continue;  // beyond 38 digits either way
+    Decimal fromText = Decimal::fromText(shortest);
+    ASSERT_EQ(Decimal::fromDouble(v).toText(), fromText.toText()) << shortest;
+    double back = 0;
+    std::string text = fromText.toText();
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(fromText.toDouble(), back) << text;
+  }
 }
 
 TEST(DecimalTest, ArithmeticIsExact) {
