@@ -1,6 +1,7 @@
 #include "engine/store/sqlite.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/text.h"
 
@@ -90,7 +91,12 @@ void Statement::bind(int index, const Value& v) {
 
 void Statement::bindBorrowed(int index, const Value& v) {
   if (auto* s = std::get_if<std::string>(&v)) {
-    int rc = sqlite3_bind_text(stmt_, index, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
+    // Text bound with its terminating NUL counted as such (length -1) is marked terminated,
+    // so that the store's functions can read it without SQLite copying it for each call.
+    // A text with a NUL inside keeps its length (and pays the copy).
+    bool plain = std::memchr(s->data(), 0, s->size()) == nullptr;
+    int rc = sqlite3_bind_text(stmt_, index, s->c_str(), plain ? -1 : static_cast<int>(s->size()),
+                               SQLITE_STATIC);
     if (rc != SQLITE_OK) throwSqlite(db_, rc);
     return;
   }

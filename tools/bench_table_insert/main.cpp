@@ -1,24 +1,30 @@
 // Appends N rows (default 1,000,000) of five fields through TAdsTable into a dictionary table,
-// and the same rows through one prepared INSERT into a plain SQLite table of the same columns,
-// each inside one transaction, and prints the rates and their ratio (component / raw).
+// and the same rows through one prepared INSERT into a plain SQLite table of the same columns
+// (types and collations), each inside one transaction, and prints the rates and their ratio
+// (component / raw). A third line shows a prepared insert into a dictionary table: the store's
+// own per-row work (row check, normalising trigger) without the component.
 //
-//   bench_table_insert [ROWS] [WORK_DIR]
+//   bench_table_insert [ROWS] [WORK_DIR] [ROUNDS]
 //
-// The dictionary table carries everything a real one does: collations, the CHECK constraints
-// and normalising trigger, and the .adt/.adi pair. Neither table has an index, as a bulk load
-// into a fresh table would not. Times are processor time of this process.
+// The dictionary table carries everything a real one does: collations, the row check and the
+// normalising trigger, and the .adt/.adi pair. Neither table has an index, as a bulk load into
+// a fresh table would not. Times are processor time of this process; the machine is shared,
+// so each measurement runs ROUNDS times (default 3, interleaved, each into a new file) and the
+// best time of each counts.
 #include <sodium.h>
 #include <sqlite3.h>
 
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/collation.h"
 #include "engine/error.h"
 #include "engine/settings.h"
 
@@ -57,8 +63,10 @@ double rawInsert(const std::filesystem::path& file, long rows) {
     std::exit(1);
   }
   sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  engine::registerCollations(db);
   sqlite3_exec(db,
-               "CREATE TABLE t (code TEXT, name TEXT, cnt INTEGER, price REAL, grp INTEGER)",
+               "CREATE TABLE t (code TEXT COLLATE brv_char, name TEXT COLLATE brv_char, "
+               "cnt INTEGER, price REAL, grp INTEGER)",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
@@ -161,15 +169,24 @@ int main(int argc, char** argv) {
   long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
   std::filesystem::path work = argc > 2 ? std::filesystem::path(argv[2])
                                         : std::filesystem::temp_directory_path() / "brv-bench-insert";
-  std::filesystem::remove_all(work);
-  std::filesystem::create_directories(work);
-  // One login only; its cost is not what this measures.
+  int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+  if (rows < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: bench_table_insert [ROWS] [WORK_DIR] [ROUNDS]\n");
+    return 2;
+  }
+  // One login per round only; its cost is not what this measures.
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+  double raw = 1e300, store = 1e300, component = 1e300;
   try {
-    double raw = rawInsert(work / "raw.sqlite", rows);
-    double store = 0;
-    double component = componentInsert(work, rows, store);
-    std::printf("rows                 %ld\n", rows);
+    for (int round = 0; round < rounds; ++round) {
+      std::filesystem::remove_all(work);
+      std::filesystem::create_directories(work);
+      raw = std::min(raw, rawInsert(work / "raw.sqlite", rows));
+      double storeRound = 0;
+      component = std::min(component, componentInsert(work, rows, storeRound));
+      store = std::min(store, storeRound);
+    }
+    std::printf("rows                 %ld (best of %d rounds)\n", rows, rounds);
     std::printf("raw prepared insert  %.2f s  %.0f rows/s\n", raw, rows / raw);
     std::printf("prepared insert into a dictionary table  %.2f s  %.0f rows/s\n", store,
                 rows / store);
