@@ -196,6 +196,11 @@ void Connection::closeCachedStatements() {
   }
 }
 
+std::unique_ptr<Cursor> Connection::openTable(const std::string& name, OpenMode mode,
+                                              CollationMismatch onMismatch) {
+  return guard_->guardTable(requireDictionary("opening a table").openTable(name, mode, onMismatch));
+}
+
 void Connection::settle() {
   if (dictionary_) dictionary_->settleFiles();
 }

@@ -63,6 +63,11 @@ class Connection : public script::ScriptHost {
   // a dictionary connection.
   const std::vector<std::string>& freeTableWarnings() const { return freeTableWarnings_; }
 
+  // Opens a table of the dictionary for a table component, with the user's rights checked
+  // as SQL checks them (engine/access/rights_checked_cursor.h).
+  std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,
+                                    CollationMismatch onMismatch);
+
   // Frees cached statements that are not running.
   void closeCachedStatements();
 

@@ -71,6 +71,12 @@ int Authorizer::deny(std::string message, std::string object) {
   return SQLITE_DENY;
 }
 
+void Authorizer::requireOnTable(int action, const std::string& table, const char* column) {
+  UserStatement user(*this);
+  clearDenial();
+  if (decide(action, table.c_str(), column, "main", nullptr) != SQLITE_OK) throw denial();
+}
+
 int Authorizer::decide(int action, const char* a1, const char* a2, const char* schema,
                        const char* inner) {
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) {

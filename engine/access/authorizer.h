@@ -63,6 +63,12 @@ class Authorizer {
   bool insideRoutine() const { return !running_.empty(); }
   bool enforced() const { return enforce_; }
 
+  // Checks what a statement of the user's SQL doing `action` (SQLITE_READ, SQLITE_UPDATE,
+  // SQLITE_INSERT, SQLITE_DELETE) on `table` and `column` (may be null) would need, for work
+  // the engine does with its own statements on the user's behalf (table cursors). Throws the
+  // refusal SQL would give.
+  void requireOnTable(int action, const std::string& table, const char* column);
+
   // Why the last statement was refused, as the engine's error. SQLite reports some refusals
   // (of functions) as plain errors, so the caller asks whether one was recorded.
   Error denial() const;

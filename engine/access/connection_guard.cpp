@@ -1,5 +1,7 @@
 #include "engine/access/connection_guard.h"
 
+#include "engine/access/rights_checked_cursor.h"
+
 #include "engine/integrity/referential_integrity.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
@@ -52,6 +54,12 @@ void ConnectionGuard::enterRoutine(const std::string& name, bool isTrigger) {
 
 void ConnectionGuard::leaveRoutine() {
   if (authorizer_) authorizer_->leaveRoutine();
+}
+
+std::unique_ptr<Cursor> ConnectionGuard::guardTable(std::unique_ptr<Cursor> table) {
+  if (!authorizer_ || !authorizer_->enforced()) return table;
+  requireCursorRead(*authorizer_, *table);
+  return std::make_unique<RightsCheckedCursor>(std::move(table), *authorizer_);
 }
 
 void ConnectionGuard::linksChanged() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/access/authorizer.h"
+#include "engine/cursor.h"
 #include "engine/links/links.h"
 #include "engine/store/dictionary.h"
 
@@ -36,6 +37,11 @@ class ConnectionGuard {
   // Around the body of a stored routine or trigger.
   void enterRoutine(const std::string& name, bool isTrigger);
   void leaveRoutine();
+
+  // A dictionary table opened for a table component. When the user's rights are enforced it
+  // is refused without the right to read every field, and its writes are checked like SQL's
+  // (rights_checked_cursor.h); otherwise it is returned as it is.
+  std::unique_ptr<Cursor> guardTable(std::unique_ptr<Cursor> table);
 
   // After sp_CreateLink.
   void linksChanged();

@@ -73,7 +73,7 @@ void TAdsTable::Open() {
       throw engine::Error(engine::code::NotConnected,
                           "table " + TableName + ": its connection is not connected", TableName);
     if (isDictionaryTable()) {
-      cursor_ = AdsConnection->Handle()->dictionary()->openTable(
+      cursor_ = AdsConnection->Handle()->openTable(  // with the user's rights checked
           baseName(), Exclusive ? engine::OpenMode::Exclusive : engine::OpenMode::Shared,
           IndexCollationMismatch == icmReindex ? engine::CollationMismatch::Reindex
                                                : engine::CollationMismatch::Error);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/access/access_errors.h"
+#include "engine/components/ads_connection.h"
+#include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 
@@ -118,6 +120,73 @@ TEST_F(AccessTest, ViewsNeedTheirOwnRight) {
   auto pub = login("public", "tamrok");
   EXPECT_EQ((TextRows{{"12345678", "Školská jedáleň"}}), query(*pub, "SELECT * FROM wIco"));
   EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT Usn FROM wUse"); }));
+}
+
+// A table component reads and writes through the engine's own statements; the user still
+// needs the rights SQL would need, and is refused with the same error and message.
+TEST_F(AccessTest, TableComponentNeedsTheRightsSqlNeeds) {
+  run(*login("AdsSys", "9062"), R"(
+CREATE TABLE kar_pre ( kCis Char(5), Poc Numeric(10,3) ) IN DATABASE;
+INSERT INTO kar_pre VALUES ('00001', 1);
+INSERT INTO kar_pre VALUES ('00002', 2);
+GRANT SELECT ON kar_pre TO [PUBLIC];
+GRANT UPDATE ( Poc ) ON kar_pre TO [PUBLIC];
+GRANT INSERT ON kar_pre TO [PUBLIC];
+)");
+  TAdsConnection connection;
+  connection.ConnectPath = file.string();
+  connection.Username = "public";
+  connection.Password = "tamrok";
+  connection.Connect();
+  // Open: no right at all, rights on some columns only (a cursor reads every field).
+  for (auto [table, named] : {std::pair{"com_use", "com_use"}, std::pair{"cis_ico", "Ico"}}) {
+    TAdsTable t(&connection);
+    t.TableName = table;
+    std::string message, sqlMessage;
+    EXPECT_EQ(kRefused, errorCode([&] { t.Open(); }, &message)) << table;
+    EXPECT_NE(std::string::npos, message.find(named)) << message;
+    EXPECT_FALSE(t.Active());
+    errorCode([&] { query(*login("public", "tamrok"), std::string("SELECT * FROM ") + table); },
+              &sqlMessage);
+    EXPECT_EQ(sqlMessage, message);
+  }
+
+  TAdsTable t(&connection);
+  t.TableName = "kar_pre";
+  t.Open();
+  EXPECT_EQ(2, t.RecordCount());
+  EXPECT_EQ("00001", t.FieldByName("kCis").AsString());
+  // Update only the granted column, insert, never delete.
+  t.Edit();
+  t.FieldByName("Poc").SetAsFloat(5);
+  std::string message;
+  EXPECT_EQ(kRefused, errorCode([&] { t.FieldByName("kCis").SetAsString("00009"); }, &message));
+  EXPECT_NE(std::string::npos, message.find("kCis")) << message;
+  t.Post();
+  t.Append();
+  t.FieldByName("kCis").SetAsString("00003");
+  t.FieldByName("Poc").SetAsFloat(3);
+  t.Post();
+  EXPECT_EQ(kRefused, errorCode([&] { t.Delete(); }));
+  t.Close();
+
+  // Without Update, Insert and Delete rights (kar_evs: Select only) every write is refused.
+  TAdsTable readOnly(&connection);
+  readOnly.TableName = "kar_evs";
+  readOnly.Open();
+  readOnly.Edit();
+  EXPECT_EQ(kRefused, errorCode([&] { readOnly.FieldByName("Zos").SetAsFloat(0); }));
+  readOnly.Cancel();
+  EXPECT_EQ(kRefused, errorCode([&] { readOnly.Append(); }));
+  EXPECT_EQ(kRefused, errorCode([&] { readOnly.Delete(); }));
+  readOnly.Close();
+  connection.Disconnect();
+
+  auto admin = login("AdsSys", "9062");
+  EXPECT_EQ((TextRows{{"00001", "5.0"}, {"00002", "2.0"}, {"00003", "3.0"}}),
+            query(*admin, "SELECT kCis, CAST(Poc AS TEXT) FROM kar_pre ORDER BY kCis"));
+  EXPECT_EQ((TextRows{{"00001", "5.0"}}),
+            query(*admin, "SELECT kCis, CAST(Zos AS TEXT) FROM kar_evs"));
 }
 
 TEST_F(AccessTest, AdministratorHasEveryRight) {
