@@ -20,6 +20,7 @@
 #include <algorithm>  // users of the cursor rely on it
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ enum class CollationMismatch {
 };
 
 enum class RecordState { Browse, Edit, Insert };
+
+// The record number a message names for the n-th record of a copy (n = 1 for the first).
+using RecordNumberOf = std::function<std::int64_t(std::int64_t ordinal)>;
 
 class Cursor {
  public:
@@ -99,6 +103,31 @@ class Cursor {
   virtual bool findKey(const std::vector<Value>& key) = 0;
   // Rebuilds every index of the table (the table should be open exclusively).
   virtual void reindex() = 0;
+
+  // --- copies
+  // Appends every record of `source`, from its first in its current order, and returns how
+  // many; field i is filled from source field `sourceFieldOf[i]`, or keeps its default when
+  // that is -1. `recordNumberOf(n)` is the number a message gives the n-th record copied.
+  // Record by record here; a dictionary table loads them in one piece, all or nothing
+  // (engine/store/bulk_append.h).
+  virtual std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
+                                 const RecordNumberOf& recordNumberOf) {
+    (void)recordNumberOf;
+    std::int64_t copied = 0;
+    for (source.first(); !source.eof(); source.next()) {
+      append();
+      try {
+        for (std::size_t d = 0; d < sourceFieldOf.size(); ++d)
+          if (sourceFieldOf[d] >= 0) setValue(static_cast<int>(d), source.value(sourceFieldOf[d]));
+        post();
+      } catch (...) {
+        cancel();
+        throw;
+      }
+      ++copied;
+    }
+    return copied;
+  }
 
   virtual void close() = 0;
 };

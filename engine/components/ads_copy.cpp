@@ -5,7 +5,6 @@
 
 #include "engine/dbf/free_table_cursor.h"
 #include "engine/error.h"
-#include "engine/store/dictionary_table.h"
 
 namespace {
 
@@ -50,25 +49,11 @@ std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cu
 
 void copyRecords(engine::Cursor& source, engine::Cursor& destination) {
   std::vector<int> pairs = pairFieldsByName(source, destination);
-  if (auto* table = dynamic_cast<engine::store::DictionaryTable*>(&destination)) {
-    // A DOS table's messages name its own record numbers, which a deleted record shifts.
-    auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
-    table->appendAll(source, pairs, [dosTable](std::int64_t ordinal) {
-      return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
-    });
-    return;
-  }
-  for (source.first(); !source.eof(); source.next()) {
-    destination.append();
-    try {
-      for (std::size_t d = 0; d < pairs.size(); ++d)
-        if (pairs[d] >= 0) destination.setValue(static_cast<int>(d), source.value(pairs[d]));
-      destination.post();
-    } catch (...) {
-      destination.cancel();
-      throw;
-    }
-  }
+  // A DOS table's messages name its own record numbers, which a deleted record shifts.
+  auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
+  destination.appendAll(source, pairs, [dosTable](std::int64_t ordinal) {
+    return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
+  });
 }
 
 void requireHandle(const engine::Cursor* handle, const char* which) {

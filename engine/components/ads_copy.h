@@ -23,8 +23,9 @@ inline constexpr UNSIGNED16 ADS_COPY_ALL_RECORDS = 1;
 // field in common are refused. Values are normalised and checked as every write is.
 // A dictionary destination is filled in one piece (engine/store/bulk_append.h): its indexes
 // are built after the load, and a record it refuses (message: record number, source table,
-// field) or a unique key the records repeat (7057) leaves it exactly as it was. A free-table
-// destination takes the records one by one; those appended before a refused one stay.
+// field) or a unique key the records repeat (7057) leaves it exactly as it was. Other
+// destinations (free tables) take the records one by one (Cursor::appendAll); those appended
+// before a refused one stay.
 // Leaves the source positioned past its last record.
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
                                 UNSIGNED16 filterOption);

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "engine/cursor.h"
@@ -21,10 +20,6 @@
 namespace engine::store {
 
 class Dictionary;
-
-// The record number a message names for the current source record, given its place in the
-// copy (1 for the first record copied).
-using RecordNumberOf = std::function<std::int64_t(std::int64_t ordinal)>;
 
 // Appends the records of `source`, from its first in its current order, to table `def`.
 // `sourceFieldOf[i]` is the source field that fills field i of `def`, or -1: then the field gets

@@ -59,10 +59,9 @@ class DictionaryTable : public Cursor {
   void reindex() override;
   void close() override;
 
-  // Appends every record of `source` in one piece, all or nothing (bulk_append.h); the
-  // records of a table copy.
+  // In one piece, all or nothing (bulk_append.h).
   std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
-                         const RecordNumberOf& recordNumberOf);
+                         const RecordNumberOf& recordNumberOf) override;
 
  private:
   void requireOpen() const;
