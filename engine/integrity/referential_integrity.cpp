@@ -85,6 +85,10 @@ struct Rule {
   std::string noParentMessage, cascadeMessage;
 };
 
+// The native triggers of a rule are named "_ri_<rule>_" and one of these.
+constexpr const char* kNativeTriggerSuffixes[] = {"child_INSERT", "child_UPDATE", "parent_update",
+                                                  "parent_delete"};
+
 std::vector<std::string> nativeTriggers(const Rule& r) {
   std::string prefix = "_ri_" + r.name + "_";
   std::string parent = quoteName(r.parent), child = quoteName(r.child);
@@ -214,6 +218,22 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 }  // namespace
+
+void dropRulesOfTable(sqlite3* db, const std::string& table) {
+  store::Statement rules(db, "SELECT name FROM _dd_ri_rules WHERE parent = ?1 COLLATE NOCASE "
+                                 "OR child = ?1 COLLATE NOCASE");
+  rules.bind(1, table);
+  std::vector<std::string> names;
+  while (rules.step()) names.push_back(rules.columnText(0));
+  rules.reset();
+  for (const std::string& rule : names) {
+    for (const char* suffix : kNativeTriggerSuffixes)
+      store::exec(db, "DROP TRIGGER IF EXISTS " + quoteName("_ri_" + rule + "_" + suffix));
+    store::Statement forget(db, "DELETE FROM _dd_ri_rules WHERE name = ?");
+    forget.bind(1, rule);
+    forget.run();
+  }
+}
 
 void registerCascadeFunction(sqlite3* db) {
   int rc = sqlite3_create_function_v2(

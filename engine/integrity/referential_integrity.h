@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/store/dictionary.h"
@@ -22,6 +23,11 @@ namespace engine::integrity {
 // its primary key (or, without one, its index of the tag); the child's is its index of the
 // tag. Existing child rows without a parent make the rule fail with its own message.
 void createReferentialIntegrity(store::Dictionary& dictionary, const std::vector<Value>& args);
+
+// Drops every rule in which `table` is the parent or the child, with its native triggers (also
+// those on the other table, which would otherwise refuse or cascade into a table that is
+// gone). Part of deleting a table; the caller provides the transaction.
+void dropRulesOfTable(sqlite3* db, const std::string& table);
 
 // Registers `__ri_cascade` on `db`.
 void registerCascadeFunction(sqlite3* db);

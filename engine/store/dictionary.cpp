@@ -7,6 +7,8 @@
 
 #include "engine/collation.h"
 #include "engine/error.h"
+#include "engine/integrity/referential_integrity.h"
+#include "engine/integrity/trigger_binding.h"
 #include "engine/store/catalog.h"
 #include "engine/store/dictionary_table.h"
 #include "engine/store/duplicate_keys.h"
@@ -457,6 +459,10 @@ void Dictionary::deleteTable(const std::string& nameText) {
     throw Error(code::TableInUse, "table " + def.name + " is open and cannot be deleted",
                 def.name);
   atomically("delete table", [&] {
+    // The table's triggers and the integrity rules it takes part in go with it: a rule left
+    // behind would refuse every child row, or cascade into a table that is gone.
+    integrity::dropRulesOfTable(db_, def.name);
+    integrity::forgetStoredTriggers(db_, def.name);
     exec(db_, "DROP TABLE " + quoteName(def.name));
     for (const char* catalog : {"_dd_tables", "_dd_fields", "_dd_indexes",
                                 "_dd_table_properties", "_dd_field_properties"}) {

@@ -87,6 +87,44 @@ TEST_F(IntegrityTest, ChangingAParentsKeyChangesItsChildrenAndDeletingItDeletesT
   EXPECT_EQ((TextRows{{"01.001", "B", "A"}, {"02.002", "A", "C"}}), children(*c));
 }
 
+// Deleting a table takes its rules (and their native triggers on the other table) and its
+// stored triggers with it; the other table works on, and the names can be used again.
+TEST_F(IntegrityTest, DeletingATableDropsItsRulesAndTriggers) {
+  for (const char* deleted : {"cis_ree", "cis_rec"}) {
+    SCOPED_TRACE(deleted);
+    testing::TempDir dirOfCase;
+    auto c = testing::createDictionary(dirOfCase.path() / "bvicorok.add", "9062");
+    run(*c, recipeTables(1, 1));
+    run(*c, std::string("CREATE TRIGGER trZmaz ON ") + deleted +
+                " AFTER DELETE BEGIN INSERT INTO cis_rec (rCis) VALUES ('x'); END;");
+    c->dictionary()->deleteTable(deleted);
+    EXPECT_EQ((TextRows{{"0", "0"}}),
+              query(*c, "SELECT (SELECT count(*) FROM _dd_ri_rules), "
+                        "(SELECT count(*) FROM _dd_triggers);"));
+    EXPECT_EQ(TextRows{}, query(*c, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND "
+                                    "(substr(name, 1, 4) = '_ri_' OR name LIKE '%trZmaz%' OR name LIKE '_dd_fire%')"));
+    // The table that stays takes any row, and changes and deletes without a cascade.
+    const char* kept = std::string(deleted) == "cis_ree" ? "cis_rec" : "cis_ree";
+    run(*c, std::string("INSERT INTO ") + kept + " (rCis, rDas) VALUES ('09.999', 'Z');"
+            "UPDATE " + kept + " SET rCis = '01.002' WHERE rCis = '01.001';"
+            "DELETE FROM " + kept + " WHERE rCis = '02.002';");
+    EXPECT_EQ("2", query(*c, std::string("SELECT count(*) FROM ") + kept +
+                             " WHERE rCis IN ('09.999', '01.002') AND rDas IN ('Z', 'B');")[0][0]);
+    // Their names are free again.
+    run(*c, std::string("CREATE TRIGGER trZmaz ON ") + kept + " AFTER DELETE BEGIN END;");
+    if (std::string(deleted) == "cis_ree") {
+      run(*c, R"(
+CREATE TABLE cis_ree ( rCis Char(6), rDas Char(1), Vek Char(1) ) IN DATABASE;
+EXECUTE PROCEDURE sp_CreateIndex90( 'cis_ree', 'cis_ree.adi', '[RCIS_RDAS]', 'rCis;rDas', '', 2, 512, '' );
+EXECUTE PROCEDURE sp_CreateReferentialIntegrity( 'rCisRec_CisRee', 'cis_rec', 'cis_ree',
+  '[RCIS_RDAS]', 1, 1, NULL, 'bez rodiča', 'kaskáda' );
+)");
+      EXPECT_EQ(integrity::code::ParentMissing,
+                errorCode([&] { run(*c, "INSERT INTO cis_ree VALUES ('07.007', 'A', 'A')"); }));
+    }
+  }
+}
+
 TEST_F(IntegrityTest, FailingCascadeReportsTheRulesMessageAndChangesNothing) {
   auto c = create();
   // The children's rCis holds six characters: the new key does not fit.
