@@ -1,17 +1,22 @@
-// Copies a DOS table of ROWS rows (default 1,000,000; receipt lines with an .ntx index) into a
-// dictionary table with two indexes, the way the import does (AdsCopyTableContents inside one
-// transaction), and loads the same decoded rows with a bare loader in the same run: one
-// prepared SQLite INSERT per row into the same columns, the two indexes built after the load,
+// Copies a DOS table of ROWS rows (receipt lines with an .ntx index) into a dictionary table
+// with two indexes, the way the import does (AdsCopyTableContents inside one transaction), and
+// loads the same decoded rows with a bare loader in the same run: one prepared SQLite INSERT
+// per row into the same columns (types and collations), the two indexes built after the load,
 // all in one transaction. Prints both rates, their ratio (target: at most 1.5) and how far
-// each phase raised the peak resident memory, which must not grow with ROWS.
+// each phase's peak resident memory (and its growth over what the process held when the phase
+// began), for each size given; the peak must not grow with the size.
 //
-//   bench_dbfcopy [ROWS] [WORK_DIR]
+//   bench_dbfcopy [ROWS[,ROWS...]] [WORK_DIR] [ROUNDS]     (default 200000,1000000 and 3)
 //
-// Times are processor time of this process (the machine is shared).
+// Times are processor time of this process. The machine is shared, so each phase runs ROUNDS
+// times (interleaved, each into new files) and its best time counts; the peak is the highest
+// seen.
+#include <malloc.h>
 #include <sodium.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -131,10 +136,11 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
 
 // The import's way: the DOS table opened as a free table (its index checked), copied in one
 // engine call inside one transaction into a dictionary table with two indexes.
-double engineCopy(const std::filesystem::path& dir, long& rows) {
-  const auto dict = dir / "bench.add";
+double engineCopy(const std::filesystem::path& dir, const std::filesystem::path& dictDir,
+                  long& rows) {
+  const auto dict = dictDir / "bench.add";
   TAdsQuery create;
-  create.DatabaseName = dir.string();
+  create.DatabaseName = dictDir.string();
   create.SQL.Add("CREATE DATABASE \"" + dict.string() + "\" PASSWORD 'bench' ENCRYPT False;");
   create.ExecSQL();
   TAdsConnection c;
@@ -170,38 +176,74 @@ double engineCopy(const std::filesystem::path& dir, long& rows) {
   return seconds;
 }
 
+struct Result {
+  long rows = 0;
+  double seconds = 1e300;
+  long peakKiB = 0;    // the highest resident memory of the process during the phase
+  long growthKiB = 0;  // how far above the memory it held when the phase began
+};
+
+// One phase, measured: its processor time and how far it raised the peak resident memory
+// over what the process held when it began.
+template <class F>
+void measure(Result& result, F&& phase) {
+  // Memory the earlier phases freed goes back to the system, so that the peak is this
+  // phase's own and the same for every size when the phase's memory does not grow.
+  malloc_trim(0);
+  resetPeak();
+  const long start = currentKiB();
+  long rows = 0;
+  const double seconds = phase(rows);
+  result.peakKiB = std::max(result.peakKiB, peakKiB());
+  result.growthKiB = std::max(result.growthKiB, peakKiB() - start);
+  result.seconds = std::min(result.seconds, seconds);
+  result.rows = rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  std::vector<long> sizes;
+  for (const char* p = argc > 1 ? argv[1] : "200000,1000000"; *p;) {
+    char* end = nullptr;
+    sizes.push_back(std::strtol(p, &end, 10));
+    if (end == p || sizes.back() < 1) {
+      std::fprintf(stderr, "usage: bench_dbfcopy [ROWS[,ROWS...]] [WORK_DIR] [ROUNDS]\n");
+      return 2;
+    }
+    p = *end == ',' ? end + 1 : end;
+  }
   const std::filesystem::path work =
       argc > 2 ? std::filesystem::path(argv[2])
                : std::filesystem::temp_directory_path() / "brv-bench-dbfcopy";
-  std::filesystem::remove_all(work);
-  std::filesystem::create_directories(work);
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
+  double lastRatio = 0;
   try {
-    writeSourceTable(work, rows);
-    // Each phase's growth over the memory the process already held (the generator's heap
-    // stays with the process), so that the figures compare across sizes.
-    resetPeak();
-    long bareRows = 0, copiedRows = 0;
-    const long bareStart = currentKiB();
-    const double bare = bareLoad(work, work / "bare.sqlite", bareRows);
-    const long barePeak = peakKiB() - bareStart;
-    resetPeak();
-    const long copyStart = currentKiB();
-    const double copy = engineCopy(work, copiedRows);
-    const long copyPeak = peakKiB() - copyStart;
-    std::printf("rows                          %ld (source records %ld)\n", copiedRows, rows);
-    std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak +%ld KiB\n", bare,
-                bareRows / bare, barePeak);
-    std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak +%ld KiB\n", copy,
-                copiedRows / copy, copyPeak);
-    std::printf("ratio (engine / bare)         %.2f  (target: at most 1.50)\n", copy / bare);
-    if (copiedRows != bareRows) {
-      std::fprintf(stderr, "the copy stored %ld rows, the loader %ld\n", copiedRows, bareRows);
-      return 1;
+    for (long size : sizes) {
+      std::filesystem::remove_all(work);
+      std::filesystem::create_directories(work);
+      writeSourceTable(work, size);
+      Result bare, copy;
+      for (int round = 0; round < rounds; ++round) {
+        const auto roundDir = work / ("round" + std::to_string(round));
+        std::filesystem::create_directories(roundDir);
+        measure(bare, [&](long& rows) { return bareLoad(work, roundDir / "bare.sqlite", rows); });
+        measure(copy, [&](long& rows) { return engineCopy(work, roundDir, rows); });
+        std::filesystem::remove_all(roundDir);
+      }
+      std::printf("rows                          %ld (source records %ld, best of %d rounds)\n",
+                  copy.rows, size, rounds);
+      std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak RSS %ld KiB (+%ld)\n",
+                  bare.seconds, bare.rows / bare.seconds, bare.peakKiB, bare.growthKiB);
+      std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak RSS %ld KiB (+%ld)\n",
+                  copy.seconds, copy.rows / copy.seconds, copy.peakKiB, copy.growthKiB);
+      lastRatio = copy.seconds / bare.seconds;
+      std::printf("ratio (engine / bare)         %.2f  (target: at most 1.50)\n", lastRatio);
+      if (copy.rows != bare.rows) {
+        std::fprintf(stderr, "the copy stored %ld rows, the loader %ld\n", copy.rows, bare.rows);
+        return 1;
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_dbfcopy: %s\n", e.what());
