@@ -6,23 +6,29 @@
 //   dialect:  a stored trigger that calls the stored procedure sp_Book with the new row, run
 //             by the interpreter through __run_trigger, the procedure's statements prepared
 //             once and reused as the engine's connection does.
+// The same pair runs again on a connection to a dictionary, as the programs run it (see
+// runOnDictionary).
 // Usage: bench_trigger_path [rows]   (default 100000)
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
 
+#include "engine/connection.h"
 #include "engine/error.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/script/host.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/native_triggers.h"
+#include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 
 namespace {
@@ -199,6 +205,66 @@ END;
   return s;
 }
 
+// The same two runs on a connection to a dictionary, as the programs run them: dictionary
+// tables (whose rows the store checks and normalises), the connection's rights and links guard
+// on every statement, and the procedure and trigger read from the catalog. The native trigger
+// is created on the same dictionary tables, so both runs carry the store's own costs.
+double runOnDictionary(int rows, bool dialect, std::string& check) {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("bench_trigger_path-" + std::to_string(::getpid()) +
+                               (dialect ? "-dialect" : "-native"));
+  std::filesystem::remove_all(dir);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  double seconds = 0;
+  {
+    engine::store::Dictionary::create(dir / "bench.add", "bench", false);
+    auto c = engine::Connection::toDictionary(dir / "bench.add", "AdsSys", "bench");
+    c->runScript(R"(
+CREATE TABLE moves ( kCis Char(5), Poc Numeric(9,3) ) IN DATABASE;
+CREATE TABLE balance ( kCis Char(5), z Numeric(12,3) ) IN DATABASE;
+EXECUTE PROCEDURE sp_CreateIndex90( 'balance', 'balance.adi', '[KCIS]', 'kCis', '', 2051, 512, '' );
+)",
+                 {}, nullptr);
+    if (dialect) {
+      c->runScript(R"(
+CREATE PROCEDURE sp_Book ( kCis Char(5), Poc Numeric(9,3) )
+BEGIN
+  INSERT OR IGNORE INTO balance VALUES (:kCis, 0);
+  UPDATE balance SET z = z + :Poc WHERE kCis = :kCis;
+END;
+CREATE TRIGGER moves_After_Insert ON moves AFTER INSERT
+BEGIN
+  EXECUTE PROCEDURE sp_Book(__new.kCis, __new.Poc);
+END NO MEMOS NO TRANSACTION PRIORITY 1;
+)",
+                   {}, nullptr);
+    } else {
+      engine::store::exec(c->db(),
+                          "CREATE TRIGGER moves_ai AFTER INSERT ON moves BEGIN "
+                          "INSERT OR IGNORE INTO balance VALUES (NEW.kCis, 0); "
+                          "UPDATE balance SET z = z + NEW.Poc WHERE kCis = NEW.kCis; END");
+    }
+    double start = cpuSeconds();
+    c->beginTransaction();
+    for (int i = 0; i < rows; ++i) {
+      c->execute("INSERT INTO moves VALUES (:k, :p)",
+                 {{":k", "K" + std::to_string(i % 1000)}, {":p", 0.5 + (i % 7)}}, nullptr);
+    }
+    c->commit();
+    seconds = cpuSeconds() - start;
+    engine::store::Statement sum(c->db(), "SELECT COUNT(*) || '/' || SUM(z) FROM balance");
+    sum.step();
+    check = sum.columnText(0);
+  }
+  return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +287,19 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("balances agree           %s (cards/total)\n", baseCheck.c_str());
+
+    std::string nativeDictCheck, dialectDictCheck;
+    double nativeDict = runOnDictionary(rows, false, nativeDictCheck);
+    double dialectDict = runOnDictionary(rows, true, dialectDictCheck);
+    std::printf("on a dictionary connection (checked tables, rights guard, catalog routines):\n");
+    std::printf("native SQLite trigger    %.0f rows/s (processor time)\n", rows / nativeDict);
+    std::printf("dialect trigger + proc.  %.0f rows/s (processor time)\n", rows / dialectDict);
+    std::printf("ratio (dialect / native) %.2fx\n", dialectDict / nativeDict);
+    if (nativeDictCheck != dialectDictCheck) {
+      std::fprintf(stderr, "dictionary balances differ: native %s, dialect %s\n",
+                   nativeDictCheck.c_str(), dialectDictCheck.c_str());
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_trigger_path: %s\n", e.what());
     return 1;
