@@ -464,6 +464,12 @@ void Dictionary::deleteTable(const std::string& nameText) {
     integrity::dropRulesOfTable(db_, def.name);
     integrity::forgetStoredTriggers(db_, def.name);
     exec(db_, "DROP TABLE " + quoteName(def.name));
+    // Its grants go too: a table created later under the same name must not inherit them.
+    {
+      Statement s(db_, "DELETE FROM _dd_rights WHERE object = ?");
+      s.bind(1, def.name);
+      s.run();
+    }
     for (const char* catalog : {"_dd_tables", "_dd_fields", "_dd_indexes",
                                 "_dd_table_properties", "_dd_field_properties"}) {
       std::string column = std::string(catalog) == "_dd_tables" ? "name" : "table_name";

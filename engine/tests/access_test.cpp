@@ -189,6 +189,18 @@ GRANT INSERT ON kar_pre TO [PUBLIC];
             query(*admin, "SELECT kCis, CAST(Zos AS TEXT) FROM kar_evs"));
 }
 
+TEST_F(AccessTest, GrantsGoWithADeletedTable) {
+  {
+    auto admin = login("AdsSys", "9062");
+    admin->dictionary()->deleteTable("kar_evs");
+    run(*admin, "CREATE TABLE kar_evs ( kCis Char(5), Zos Numeric(10,3) ) IN DATABASE;"
+                "INSERT INTO kar_evs VALUES ('00009', 9);");
+  }
+  auto pub = login("public", "tamrok");
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT kCis FROM kar_evs"); }));
+  EXPECT_EQ((TextRows{{"ŠJ"}}), query(*pub, "SELECT Sna FROM cis_ico"));
+}
+
 TEST_F(AccessTest, AdministratorHasEveryRight) {
   auto admin = login("AdsSys", "9062");
   EXPECT_EQ((TextRows{{"Školská jedáleň", "tajne", "tajne", "jano"}}),
