@@ -66,6 +66,10 @@ std::string savepointName() {
   return "_dd_sp" + std::to_string(++counter);
 }
 
+// Set before SQLite initialises: the engine never asks for SQLite's memory statistics, and
+// keeping them takes a process-wide lock around every allocation.
+[[maybe_unused]] const int kSqliteConfigured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 int commitHook(void* arg) {
   static_cast<Dictionary*>(arg)->journal().commit();
   return 0;
@@ -82,7 +86,9 @@ void prepareConnection(sqlite3* db) {
 
 sqlite3* openStore(const std::filesystem::path& file, bool create) {
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // A connection belongs to one thread at a time, so SQLite's per-call locking of it is
+  // pure cost (a lock and unlock around every step, bind and value call).
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

@@ -90,7 +90,11 @@ const char* kColumns =
 // The bare loader: decoded rows straight into SQLite.
 double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& file, long& rows) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite open");
+  // Opened as the store opens its connections, so that the ratio counts only the copy's work.
+  if (sqlite3_open_v2(file.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("sqlite open");
   sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   // The dictionary table's columns with their types and collations, so that the indexes are
   // the same indexes; what the loader leaves out is the engine's own work (value checks).

@@ -58,7 +58,10 @@ double seconds(Clock::time_point start) {
 
 double rawInsert(const std::filesystem::path& file, long rows) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+  // Opened as the store opens its connections, so that the ratio counts only per-row work.
+  if (sqlite3_open_v2(file.c_str(), &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "cannot open %s\n", file.c_str());
     std::exit(1);
   }
