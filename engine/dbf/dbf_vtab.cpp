@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
@@ -260,9 +261,12 @@ void registerFreeTableModule(sqlite3* db) {
     throw Error(code::SqlError, std::string("cannot register free tables: ") + sqlite3_errmsg(db));
 }
 
-void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::filesystem::path& file,
-                       platform::CodePage cp) {
-  registerFreeTableModule(db);
+namespace {
+
+// Declares `file` as the temporary table `sqlName`; "" when it worked, else why not.
+// %w and %Q quote the name and the path, so no file name can change the statement.
+std::string declareFreeTable(sqlite3* db, const std::string& sqlName,
+                             const std::filesystem::path& file, platform::CodePage cp) {
   char* sql =
       sqlite3_mprintf("CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"%w\" USING brv_dbf(%Q, %Q)",
                       sqlName.c_str(), file.string().c_str(),
@@ -270,12 +274,19 @@ void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::files
   char* error = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
   sqlite3_free(sql);
-  if (rc != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
-    throw Error(code::FileCannotBeOpened,
-                "table " + file.string() + " cannot be read by SQL: " + message, file.string());
-  }
+  if (rc == SQLITE_OK) return {};
+  std::string message = error ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  return "table " + file.string() + " cannot be read by SQL: " + message;
+}
+
+}  // namespace
+
+void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::filesystem::path& file,
+                       platform::CodePage cp) {
+  registerFreeTableModule(db);
+  std::string problem = declareFreeTable(db, sqlName, file, cp);
+  if (!problem.empty()) throw Error(code::FileCannotBeOpened, problem, file.string());
 }
 
 std::filesystem::path freeTableFileNamed(const std::filesystem::path& directory,
@@ -332,19 +343,8 @@ std::vector<std::string> registerFreeTables(sqlite3* db, const std::filesystem::
   registerFreeTableModule(db);
   std::vector<std::string> problems;
   for (const auto& dbf : filesWithExtension(directory, ".dbf")) {
-    // %w and %Q quote the name and the path, so no file name can change the statement.
-    char* sql = sqlite3_mprintf(
-        "CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"%w\" USING brv_dbf(%Q, %Q)",
-        dbf.stem().string().c_str(), dbf.string().c_str(),
-        std::string(platform::codePageName(cp)).c_str());
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    sqlite3_free(sql);
-    if (rc != SQLITE_OK) {
-      const std::string message = error ? error : sqlite3_errmsg(db);
-      sqlite3_free(error);
-      problems.push_back("table " + dbf.string() + " cannot be read by SQL: " + message);
-    }
+    std::string problem = declareFreeTable(db, dbf.stem().string(), dbf, cp);
+    if (!problem.empty()) problems.push_back(std::move(problem));
   }
   return problems;
 }
