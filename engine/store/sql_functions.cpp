@@ -129,6 +129,7 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
       const unsigned char* t = sqlite3_value_text(v);
       int n = sqlite3_value_bytes(v);
       while (n > 0 && t[n - 1] == ' ') --n;
+      if (n <= f.length) return {};  // no more characters than bytes
       int chars = 0;
       for (int k = 0; k < n; ++k)
         if ((t[k] & 0xC0) != 0x80) ++chars;
