@@ -84,6 +84,20 @@ TEST_F(RecipesTest, ChangingOrDeletingARecipeCarriesItsChildren) {
             "01.003/G | 01.003/G | 01.003/G");
 }
 
+// A cascade that cannot be carried out (here a trigger of the child table refuses every change)
+// fails the parent's change with the rule's own message and leaves parent and children as they
+// were.
+TEST_F(RecipesTest, AFailedCascadeReportsTheRulesMessageAndChangesNothing) {
+  addRecipe("01.002", "H");
+  run("CREATE TRIGGER tStop ON cis_ree AFTER UPDATE BEGIN RAISE stop(1, 'zastavene'); END;");
+  const std::string message = errorMessage(
+      [&] { run("UPDATE cis_rec SET rCis = '01.003' WHERE rCis = '01.002';"); });
+  EXPECT_EQ(message.substr(0, message.find('\n')), "Kaskádna chyba (RI cis_ree<=cis_rec) !")
+      << message;
+  EXPECT_EQ(recipes("cis_rec") + " | " + recipes("cis_ree") + " | " + recipes("cis_ret"),
+            "01.002/H | 01.002/H | 01.002/H");
+}
+
 TEST_F(RecipesTest, RefreshReplacesTheRecipesByTheCatalogue) {
   addRecipe("01.002", "H");  // served: stays beside the new edition
   serve("01.002", "H", 1);
