@@ -21,7 +21,7 @@ class TemplateTree {
 }  // namespace
 
 void YearDictionaryTest::SetUp() {
-  useFastPasswordHashes();
+  useTestSettings();
   static TemplateTree made;
   tree_.root = dir_.path() / "BRVN-D10";
   std::filesystem::copy(made.tree().root, tree_.root, std::filesystem::copy_options::recursive);

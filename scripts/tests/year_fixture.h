@@ -1,6 +1,6 @@
-// The test fixture of the year dictionary: the tree of year_fixture_tree.h is made once per test
-// program (some thousand statements), and every test works on its own copy of it, so a test
-// may change anything.
+// The test fixture of the year dictionary: the tree of support/dictionary_tree.h is made once
+// per test program (some thousand statements), and every test works on its own copy of it, so a
+// test may change anything.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "engine/error.h"
 #include "engine/tests/test_support.h"
-#include "scripts/tests/year_fixture_tree.h"
+#include "scripts/tests/support/dictionary_tree.h"
 
 namespace scripts::testing {
 

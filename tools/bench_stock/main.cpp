@@ -20,7 +20,7 @@
 #include <string>
 
 #include "engine/connection.h"
-#include "scripts/tests/year_fixture_tree.h"
+#include "scripts/tests/support/dictionary_tree.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   fs::path work = pattern;
   int status = 0;
   try {
-    scripts::testing::useFastPasswordHashes();
+    scripts::testing::useTestSettings();
     DataTree made{work / "made" / "BRVN-D10"};
     scripts::testing::createTree(made);
     DataTree off{work / "off" / "BRVN-D10"};

@@ -1,4 +1,4 @@
-#include "scripts/tests/year_fixture_tree.h"
+#include "scripts/tests/support/dictionary_tree.h"
 
 #include <sodium.h>
 
@@ -7,7 +7,6 @@
 
 #include "engine/collation.h"
 #include "engine/components/ads_connection.h"
-#include "engine/script/host.h"
 #include "engine/settings.h"
 #include "scripts/dictionary_creation.h"
 
@@ -23,48 +22,47 @@ void connectAdministrator(TAdsConnection& connection, const std::filesystem::pat
   connection.Connect();
 }
 
-class TextSink : public engine::script::RowSink {
- public:
-  void columns(const std::vector<std::string>&) override {}
-  void row(const std::vector<engine::Value>& values) override {
-    std::vector<std::string> out;
-    for (const engine::Value& v : values) out.push_back(valueText(v));
-    rows.push_back(std::move(out));
-  }
-  TextRows rows;
-};
-
 }  // namespace
 
-void useFastPasswordHashes() {
+std::filesystem::path DataTree::common() const { return commonDictionaryFile(root); }
+std::filesystem::path DataTree::organization() const {
+  return organizationDictionaryFile(root, kIco);
+}
+std::filesystem::path DataTree::year() const { return yearDictionaryFile(root, kIco, kYear); }
+
+void useTestSettings() {
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
   engine::setCollationVersionOverride("");
+  engine::setPasswords({kAdminPassword, kPublicPassword});
+}
+
+void createCommonAndOrganization(const DataTree& tree) {
+  std::filesystem::create_directories(tree.root.parent_path());
+  createCommonDictionary(tree.root);
+  TAdsConnection common;
+  connectAdministrator(common, tree.common());
+  runSortOrderUpdate(common, "SOR-1");
+  runRecipeCatalogueUpdate(common, "REC-I");
+  createOrganizationDictionary(common, tree.root, kIco);
+  auto organization = administrator(tree.organization());
+  for (const std::string& period : kPeriods)
+    run(*organization,
+        "INSERT INTO cis_obd ( Obd, Zod, Ku1, Ku2, PocZia, PocDos ) "
+        "VALUES ( :p, '', '', '', 0, 0 );",
+        {{"p", period}});
+}
+
+void createYear(const DataTree& tree, const std::filesystem::path& scriptDir) {
+  TAdsConnection common, organization;
+  connectAdministrator(common, tree.common());
+  connectAdministrator(organization, tree.organization());
+  if (!createYearDictionary(common, organization, tree.root, kIco, kYear, scriptDir))
+    throw std::runtime_error("the organization has no first period");
 }
 
 void createTree(const DataTree& tree) {
-  engine::setPasswords({kAdminPassword, kPublicPassword});
-  std::filesystem::create_directories(tree.root.parent_path());
-  scripts::createCommonDictionary(tree.root);
-  TAdsConnection common;
-  connectAdministrator(common, tree.common());
-  scripts::runRecipeCatalogueUpdate(common, "REC-I");
-
-  scripts::createOrganizationDictionary(common, tree.root, kIco);
-  TAdsConnection organization;
-  connectAdministrator(organization, tree.organization());
-  {
-    auto periods = administrator(tree.organization());
-    for (const char* period : kPeriods) {
-      run(*periods,
-          "INSERT INTO cis_obd ( Obd, Zod, Ku1, Ku2, PocZia, PocDos ) "
-          "VALUES ( :p, '', '', '', 0, 0 );",
-          {{"p", std::string(period)}});
-    }
-  }
-  // The builder leaves its combined year script in a file; the tree keeps it beside itself.
-  if (!scripts::createYearDictionary(common, organization, tree.root, kIco, kYear,
-                                     tree.root.parent_path()))
-    throw std::runtime_error("the organization has no first period");
+  createCommonAndOrganization(tree);
+  createYear(tree, tree.root.parent_path());
 }
 
 std::unique_ptr<engine::Connection> administrator(const std::filesystem::path& file) {
@@ -80,12 +78,17 @@ std::string valueText(const engine::Value& v) {
     std::string s = buffer;
     s.erase(s.find_last_not_of('0') + 1);
     if (s.back() == '.') s.pop_back();
-    if (s == "-0") s = "0";
-    return s;
+    return s == "-0" ? "0" : s;
   }
   std::string s = std::get<std::string>(v);
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
+}
+
+void TextSink::row(const std::vector<engine::Value>& values) {
+  std::vector<std::string> out;
+  for (const engine::Value& v : values) out.push_back(valueText(v));
+  rows.push_back(std::move(out));
 }
 
 TextRows query(engine::Connection& c, const std::string& sql, const Params& params) {
