@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/components/guarded.h"
 #include "engine/error.h"
 
 TAdsConnection::~TAdsConnection() { Disconnect(); }
@@ -16,14 +17,12 @@ void TAdsConnection::Connect() {
   if (path.empty())
     throw EADSDatabaseError(engine::code::NotConnected, "the connection has no connect path");
   std::error_code ec;
-  try {
+  engine::components::guarded([&] {
     if (std::filesystem::is_directory(path, ec))
       connection_ = engine::Connection::toDirectory(path);
     else
       connection_ = engine::Connection::toDictionary(path, Username, Password);
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
+  });
 }
 
 void TAdsConnection::Disconnect() {
@@ -49,35 +48,19 @@ std::string TAdsConnection::GetDatabasePath() const {
 }
 
 void TAdsConnection::Execute(const std::string& sql) {
-  try {
-    require().runScript(sql, {}, nullptr);
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
+  engine::components::guarded([&] { require().runScript(sql, {}, nullptr); });
 }
 
 void TAdsConnection::BeginTransaction() {
-  try {
-    require().beginTransaction();
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
+  engine::components::guarded([&] { require().beginTransaction(); });
 }
 
 void TAdsConnection::Commit() {
-  try {
-    require().commit();
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
+  engine::components::guarded([&] { require().commit(); });
 }
 
 void TAdsConnection::Rollback() {
-  try {
-    require().rollback();
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
+  engine::components::guarded([&] { require().rollback(); });
 }
 
 bool TAdsConnection::InTransaction() const {

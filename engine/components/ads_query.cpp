@@ -2,22 +2,14 @@
 
 #include <filesystem>
 
+#include "engine/components/guarded.h"
 #include "engine/error.h"
 #include "engine/script/parser.h"
 #include "engine/text.h"
 
 namespace {
 
-template <class F>
-auto guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const EADSDatabaseError&) {
-    throw;
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
-}
+using engine::components::guarded;
 
 // Keeps the column names and rows of the most recent query of a script.
 class LastResult : public engine::script::RowSink {

@@ -2,21 +2,13 @@
 
 #include <filesystem>
 
+#include "engine/components/guarded.h"
 #include "engine/error.h"
 #include "engine/text.h"
 
 namespace {
 
-template <class F>
-auto guarded(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const EADSDatabaseError&) {
-    throw;
-  } catch (const engine::Error& e) {
-    throw EADSDatabaseError(e);
-  }
-}
+using engine::components::guarded;
 
 engine::TableType engineType(TAdsTableTypes t) {
   switch (t) {
