@@ -21,6 +21,24 @@ enum class FieldType {
   AutoInc,    // 32-bit integer assigned by the engine
 };
 
+// The name of a type as the dialect writes it ("Char", "Numeric", ...).
+inline const char* typeName(FieldType t) {
+  switch (t) {
+    case FieldType::Char: return "Char";
+    case FieldType::CIChar: return "CIChar";
+    case FieldType::Short: return "Short";
+    case FieldType::Integer: return "Integer";
+    case FieldType::Numeric: return "Numeric";
+    case FieldType::Double: return "Double";
+    case FieldType::Memo: return "Memo";
+    case FieldType::Date: return "Date";
+    case FieldType::Logical: return "Logical";
+    case FieldType::Timestamp: return "Timestamp";
+    case FieldType::AutoInc: return "AutoInc";
+  }
+  return "?";
+}
+
 struct FieldDef {
   std::string name;
   FieldType type = FieldType::Char;

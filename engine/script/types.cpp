@@ -108,20 +108,14 @@ std::optional<FieldDef> readType(const std::vector<Token>& tokens, std::size_t& 
 
 std::string typeName(const FieldDef& type) {
   switch (type.type) {
-    case FieldType::Char: return "Char(" + std::to_string(type.length) + ")";
-    case FieldType::CIChar: return "CIChar(" + std::to_string(type.length) + ")";
-    case FieldType::Short: return "Short";
-    case FieldType::Integer: return "Integer";
+    case FieldType::Char:
+    case FieldType::CIChar:
+      return std::string(engine::typeName(type.type)) + "(" + std::to_string(type.length) + ")";
     case FieldType::Numeric:
       return "Numeric(" + std::to_string(type.length) + "," + std::to_string(type.decimals) + ")";
-    case FieldType::Double: return "Double";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Date: return "Date";
-    case FieldType::Logical: return "Logical";
-    case FieldType::Timestamp: return "Timestamp";
-    case FieldType::AutoInc: return "AutoInc";
+    default:
+      return engine::typeName(type.type);
   }
-  return "?";
 }
 
 const char* convertTypeName(FieldType t) {

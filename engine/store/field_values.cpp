@@ -144,23 +144,6 @@ double numericMin(int width, int scale) {
   return -(powerOfTen(intDigits) - powerOfTen(-scale));
 }
 
-const char* typeName(FieldType t) {
-  switch (t) {
-    case FieldType::Char: return "Char";
-    case FieldType::CIChar: return "CIChar";
-    case FieldType::Short: return "Short";
-    case FieldType::Integer: return "Integer";
-    case FieldType::Numeric: return "Numeric";
-    case FieldType::Double: return "Double";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Date: return "Date";
-    case FieldType::Logical: return "Logical";
-    case FieldType::Timestamp: return "Timestamp";
-    case FieldType::AutoInc: return "AutoInc";
-  }
-  return "?";
-}
-
 Value normalizeForField(const std::string& table, const FieldDef& f, const Value& v) {
   if (isNull(v)) {
     if (!f.canBeNull && f.type != FieldType::AutoInc)

@@ -25,7 +25,4 @@ double numericMin(int width, int scale);
 // The value as the field stores it, or an engine::Error naming `table` and the field.
 Value normalizeForField(const std::string& table, const FieldDef& field, const Value& v);
 
-// The name of a type as the dialect writes it ("Char", "Numeric", ...).
-const char* typeName(FieldType t);
-
 }  // namespace engine::store
