@@ -16,6 +16,18 @@ namespace engine::script {
 
 namespace {
 
+// One more level of routines running inside each other, for as long as it lives.
+class NestingLevel {
+ public:
+  explicit NestingLevel(int& depth) : depth_(depth) { ++depth_; }
+  ~NestingLevel() { --depth_; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+
+ private:
+  int& depth_;
+};
+
 // Collects what a query returns, for values assigned to variables.
 class FirstRowSink : public RowSink {
  public:
@@ -787,14 +799,8 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
     if (input) input->values.push_back(toEngineValue(value));
     frame.variables.insert_or_assign(routine->variableNames[i], Frame::Variable{type, std::move(value)});
   }
-  ++depth_;
-  try {
-    runBlock(routine->statements, frame);
-  } catch (...) {
-    --depth_;
-    throw;
-  }
-  --depth_;
+  NestingLevel level(depth_);
+  runBlock(routine->statements, frame);
   if (!routine->resultType) return RtValue{};
   return coerce(frame.result, *routine->resultType, routine->resultLabel);
 }
@@ -827,14 +833,8 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
   Frame frame;
   frame.oldRow = oldRow;
   frame.newRow = newRow;
-  ++depth_;
-  try {
-    runBlock(routine->statements, frame);
-  } catch (...) {
-    --depth_;
-    throw;
-  }
-  --depth_;
+  NestingLevel level(depth_);
+  runBlock(routine->statements, frame);
 }
 
 }  // namespace engine::script
