@@ -1,6 +1,11 @@
 #include "engine/store/catalog.h"
 
+#include <memory>
+#include <utility>
+
 #include "engine/store/sqlite.h"
+#include "engine/store/table_files.h"
+#include "engine/text.h"
 
 namespace engine::store {
 
@@ -98,6 +103,32 @@ void createCatalog(sqlite3* db) {
 bool hasCatalog(sqlite3* db) {
   Statement s(db, "SELECT count(*) FROM sqlite_schema WHERE name = '_dd_properties'");
   return s.step() && s.columnInt(0) == 1;
+}
+
+std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
+                                                           const std::string& table) {
+  const std::string sql = "SELECT name, type, length, decimals FROM " + quoteName(schema) +
+                          "._dd_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position";
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return std::nullopt;  // no catalog there: a directory connection, the temporary database
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  std::vector<FieldDef> fields;
+  while (sqlite3_step(raw) == SQLITE_ROW) {
+    FieldDef f;
+    f.name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    bool ok = false;
+    f.type = fieldTypeFromName(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)), ok);
+    f.length = sqlite3_column_int(raw, 2);
+    f.decimals = sqlite3_column_int(raw, 3);
+    fields.push_back(std::move(f));
+  }
+  if (fields.empty()) return std::nullopt;
+  return fields;
 }
 
 }  // namespace engine::store

@@ -19,9 +19,12 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/schema.h"
 
 namespace engine::store {
 
@@ -32,6 +35,11 @@ inline constexpr const char* kAdministrator = "AdsSys";
 void createCatalog(sqlite3* db);
 // True when the store holds a catalog of this engine.
 bool hasCatalog(sqlite3* db);
+
+// The fields of the dictionary table `table` in the attached database `schema` ("main" or a
+// link's alias), in table order; nullopt when that database has no such dictionary table.
+std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
+                                                           const std::string& table);
 
 // The 24 dictionary properties with their values in a new dictionary, in their order.
 const std::vector<std::pair<std::string, std::string>>& defaultProperties();

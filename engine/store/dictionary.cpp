@@ -431,7 +431,6 @@ void Dictionary::createTable(const TableDef& def) {
     throw Error(code::ObjectExists, "table " + def.name + " already exists", def.name);
   atomically("create table", [&] {
     exec(db_, createTableSql(def));
-    for (const std::string& sql : normaliseTriggersSql(def)) exec(db_, sql);
     Statement t(db_, "INSERT INTO _dd_tables (name) VALUES (?)");
     t.bind(1, def.name);
     t.run();

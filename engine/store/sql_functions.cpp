@@ -128,7 +128,10 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
       if (type != SQLITE_TEXT || f.length <= 0) return {};
       const unsigned char* t = sqlite3_value_text(v);
       int n = sqlite3_value_bytes(v);
-      while (n > 0 && t[n - 1] == ' ') --n;
+      if (n > 0 && t[n - 1] == ' ') {
+        code = code::WrongValueType;
+        return label() + "text with trailing blanks, which the field does not keep";
+      }
       if (n <= f.length) return {};  // no more characters than bytes
       int chars = 0;
       for (int k = 0; k < n; ++k)
@@ -147,7 +150,13 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
       }
       if (f.type == FieldType::Double) return {};
       double d = sqlite3_value_double(v);
-      if (d > rule.lo[i] && d < rule.hi[i]) return {};
+      if (d > rule.lo[i] && d < rule.hi[i]) {
+        if (type == SQLITE_INTEGER) return {};
+        int scale = f.type == FieldType::Numeric ? f.decimals : 0;
+        if (roundHalfAwayFromZero(d, scale) == d) return {};
+        code = code::ValueOutOfRange;
+        return label() + "more decimals than the field keeps (" + std::to_string(scale) + ")";
+      }
       code = code::ValueOutOfRange;
       if (f.type == FieldType::Numeric)
         return label() + "number too wide for Numeric(" + std::to_string(f.length) + ", " +
@@ -180,8 +189,10 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
   }
 }
 
-// _dd_fits(rule, v1, ..., vn): 1 when every value fits its field; otherwise fails the statement
-// with the engine error that names table and field.
+// _dd_fits(rule, v1, ..., vn): 1 when every value fits its field as the field stores it;
+// otherwise fails the statement with the engine error that names table and field. Statements
+// normalise what they write (engine/script/normalised_writes.h) and the components write
+// normalised values, so a value that is not normalised came by a path that skipped both.
 void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
   const unsigned char* t = sqlite3_value_text(argv[0]);

@@ -15,17 +15,34 @@ namespace engine::store {
 
 namespace {
 
-std::string defaultClause(const FieldDef& f) {
+// The default as the field stores it: a row that takes it passes the row check, which refuses
+// values that are not normalised.
+std::string defaultClause(const std::string& table, const FieldDef& f) {
   std::string_view d = trimBlanks(f.defaultValue);
   if (d.empty()) return {};
   double num = 0;
   auto r = std::from_chars(d.data(), d.data() + d.size(), num);
-  if (r.ec == std::errc() && r.ptr == d.data() + d.size()) return " DEFAULT " + std::string(d);
-  if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'') d = d.substr(1, d.size() - 2);
-  return " DEFAULT " + quoteLiteral(d);
+  Value v;
+  if (r.ec == std::errc() && r.ptr == d.data() + d.size()) {
+    v = num;
+  } else {
+    if (d.size() >= 2 && d.front() == '\'' && d.back() == '\'') d = d.substr(1, d.size() - 2);
+    v = std::string(d);
+  }
+  FieldDef nullable = f;
+  nullable.canBeNull = true;
+  Value stored = normalizeForField(table, nullable, v);
+  if (isNull(stored)) return {};
+  if (const auto* i = std::get_if<std::int64_t>(&stored)) return " DEFAULT " + std::to_string(*i);
+  if (const auto* x = std::get_if<double>(&stored)) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", *x);
+    return " DEFAULT " + std::string(buffer);
+  }
+  return " DEFAULT " + quoteLiteral(std::get<std::string>(stored));
 }
 
-std::string columnSql(const FieldDef& f) {
+std::string columnSql(const std::string& table, const FieldDef& f) {
   std::string c = quoteName(f.name);
   switch (f.type) {
     case FieldType::Char:
@@ -52,7 +69,7 @@ std::string columnSql(const FieldDef& f) {
       c += " REAL";
       break;
   }
-  return c + defaultClause(f);
+  return c + defaultClause(table, f);
 }
 
 }  // namespace
@@ -84,48 +101,27 @@ std::string createTableSql(const TableDef& def) {
   std::string fits = "_dd_fits(" + quoteLiteral(fitsSpec(def));
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
     if (i) sql += ", ";
-    sql += columnSql(def.fields[i]);
+    sql += columnSql(def.name, def.fields[i]);
     fits += ", " + quoteName(def.fields[i].name);
   }
   return sql + ", CHECK (" + fits + "))" + ")";
 }
 
-std::vector<std::string> normaliseTriggersSql(const TableDef& def) {
-  std::string set, values;
-  for (const FieldDef& f : def.fields) {
-    std::string col = quoteName(f.name);
-    values += ", NEW." + col;
-    std::string value;
-    switch (f.type) {
-      case FieldType::Char:
-      case FieldType::CIChar:
-        value = "_dd_rtrim(" + col + ")";
-        break;
-      case FieldType::Numeric:
-        value = "_dd_round(" + col + ", " + std::to_string(f.decimals) + ")";
-        break;
-      case FieldType::Short:
-      case FieldType::Integer:
-        value = "CAST(_dd_round(" + col + ", 0) AS INTEGER)";
-        break;
-      default:
-        continue;
-    }
-    set += (set.empty() ? "" : ", ") + col + " = " + value;
+std::string normalisedValueSql(const FieldDef& f, const std::string& value) {
+  switch (f.type) {
+    case FieldType::Char:
+    case FieldType::CIChar:
+      return "_dd_rtrim(" + value + ")";
+    case FieldType::Numeric:
+      return "_dd_round(" + value + ", " + std::to_string(f.decimals) + ")";
+    case FieldType::Short:
+    case FieldType::Integer:
+      // A whole real the column's affinity stores as an integer; no CAST, so that text that
+      // is no number reaches the row check, which names the field.
+      return "_dd_round(" + value + ", 0)";
+    default:
+      return value;
   }
-  if (set.empty()) return {};
-  // One call decides for the whole row whether anything needs normalising: most rows arrive
-  // normalised (the table component writes them so), and a test per field would cost each of
-  // them as much as the write itself.
-  std::string when = "_dd_unnormalised(" + quoteLiteral(fitsSpec(def)) + values + ")";
-  std::vector<std::string> out;
-  for (const char* event : {"INSERT", "UPDATE"}) {
-    std::string name = "_dd_norm_" + toLowerAscii(event) + "_" + def.name;
-    out.push_back("CREATE TRIGGER " + quoteName(name) + " AFTER " + event + " ON " +
-                  quoteName(def.name) + " WHEN " + when + " BEGIN UPDATE " + quoteName(def.name) +
-                  " SET " + set + " WHERE rowid = NEW.rowid; END");
-  }
-  return out;
 }
 
 std::vector<std::string> notNullTriggersSql(const std::string& table, const std::string& field) {

@@ -1,7 +1,6 @@
 // The SQL that gives a dictionary table its shape in the store: the table with its column
 // types and collations, one CHECK per table (_dd_fits over every field) that refuses values
-// that do not fit, the trigger that normalises values written through SQL, not-null triggers
-// and indexes.
+// that do not fit or are not normalised, not-null triggers and indexes.
 //
 // Errors of the check and the triggers carry their engine code ("#7200#...") so that a
 // failing statement reports the same error as the table component would.
@@ -21,8 +20,9 @@ bool isValidTableName(const std::string& name);
 bool isValidFieldName(const std::string& name);
 
 std::string createTableSql(const TableDef& def);
-// The triggers that right-trim text and round numbers written through SQL.
-std::vector<std::string> normaliseTriggersSql(const TableDef& def);
+// SQL of `value` as `field` stores it: text right-trimmed, numbers rounded to the field's
+// scale (statements that write fields wrap their values in it, engine/script/normalised_writes.h).
+std::string normalisedValueSql(const FieldDef& field, const std::string& value);
 std::vector<std::string> notNullTriggersSql(const std::string& table, const std::string& field);
 std::vector<std::string> dropNotNullTriggersSql(const std::string& table,
                                                 const std::string& field);

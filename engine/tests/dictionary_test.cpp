@@ -125,23 +125,38 @@ TEST_F(DictionaryTest, PropertiesAreCheckedAndTheAdminPasswordChangesTheLogin) {
   EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "nove-heslo"));
 }
 
-TEST_F(DictionaryTest, SqlWritesAreNormalisedAndValuesThatDoNotFitAreRefusedByField) {
+// Below the dialect (which normalises what statements write, normalised_writes_test.cpp) the
+// row check takes values only as the fields store them, and names the field of any other.
+TEST_F(DictionaryTest, RowCheckTakesValuesAsTheFieldsStoreThemAndRefusesOthersByField) {
   auto d = createAndOpen();
   d->createTable(sample());
   store::exec(d->db(),
-              "INSERT INTO cis_kat VALUES ('abc   ', 'Xy  ', 12.5, 1.005);"
-              "INSERT INTO cis_kat VALUES ('b', NULL, -3, 2.675);"
-              "INSERT INTO cis_kat VALUES ('c', NULL, 7, -1.005);");
-  EXPECT_EQ(Value{std::string("abc")}, single(*d, "SELECT KatCis FROM cis_kat WHERE rowid = 1"));
-  EXPECT_EQ(Value{std::string("Xy")}, single(*d, "SELECT KatNaz FROM cis_kat WHERE rowid = 1"));
-  EXPECT_EQ(Value{std::int64_t{13}}, single(*d, "SELECT Poc FROM cis_kat WHERE rowid = 1"));
-  EXPECT_EQ(Value{1.01}, single(*d, "SELECT Cen FROM cis_kat WHERE rowid = 1"));
-  EXPECT_EQ(Value{2.68}, single(*d, "SELECT Cen FROM cis_kat WHERE rowid = 2"));
-  EXPECT_EQ(Value{-1.01}, single(*d, "SELECT Cen FROM cis_kat WHERE rowid = 3"));
-  // Trailing blanks carry no meaning in comparisons either.
+              "INSERT INTO cis_kat VALUES ('abc', 'Xy', 13, 1.01);"
+              "INSERT INTO cis_kat VALUES ('b', NULL, -3, 2.68);"
+              "INSERT INTO cis_kat VALUES ('c', NULL, 7.0, -1);");
+  EXPECT_EQ(Value{std::int64_t{7}}, single(*d, "SELECT Poc FROM cis_kat WHERE rowid = 3"));
+  // Trailing blanks carry no meaning in comparisons.
   EXPECT_EQ(Value{std::int64_t{1}}, single(*d, "SELECT count(*) FROM cis_kat WHERE KatCis = 'abc  '"));
-  store::exec(d->db(), "UPDATE cis_kat SET Cen = 3.14159 WHERE KatCis = 'b'");
+  store::exec(d->db(), "UPDATE cis_kat SET Cen = 3.14 WHERE KatCis = 'b'");
   EXPECT_EQ(Value{3.14}, single(*d, "SELECT Cen FROM cis_kat WHERE KatCis = 'b'"));
+
+  struct NotNormalised {
+    const char* sql;
+    int code;
+    const char* field;
+  } notNormalised[] = {
+      {"INSERT INTO cis_kat (KatCis) VALUES ('abc   ')", code::WrongValueType, "cis_kat.KatCis"},
+      {"UPDATE cis_kat SET KatNaz = 'Xy  '", code::WrongValueType, "cis_kat.KatNaz"},
+      {"INSERT INTO cis_kat (Poc) VALUES (12.5)", code::ValueOutOfRange, "cis_kat.Poc"},
+      {"UPDATE cis_kat SET Cen = 1.005", code::ValueOutOfRange, "cis_kat.Cen"},
+  };
+  for (const NotNormalised& c : notNormalised) {
+    std::string message;
+    EXPECT_EQ(c.code, errorCode([&] { store::exec(d->db(), c.sql); }, &message)) << c.sql;
+    EXPECT_NE(std::string::npos, message.find(c.field)) << message;
+  }
+  EXPECT_EQ(3, count(*d, "cis_kat"));
+  EXPECT_EQ(Value{std::string("Xy")}, single(*d, "SELECT KatNaz FROM cis_kat WHERE rowid = 1"));
 
   struct Case {
     const char* sql;
@@ -163,7 +178,7 @@ TEST_F(DictionaryTest, SqlWritesAreNormalisedAndValuesThatDoNotFitAreRefusedByFi
     EXPECT_NE(std::string::npos, message.find(c.field)) << message;
   }
   // Text of exactly the width (in characters, not bytes) and edge numbers fit.
-  store::exec(d->db(), "INSERT INTO cis_kat VALUES ('abcde', 'čačačačača', 32767, 999.994)");
+  store::exec(d->db(), "INSERT INTO cis_kat VALUES ('abcde', 'čačačačača', 32767, 999.99)");
   store::exec(d->db(), "INSERT INTO cis_kat VALUES ('x', NULL, -32768, -99.99)");
   EXPECT_EQ(5, count(*d, "cis_kat"));
   EXPECT_EQ(Value{999.99}, single(*d, "SELECT Cen FROM cis_kat WHERE KatCis = 'abcde'"));
@@ -175,14 +190,10 @@ TEST_F(DictionaryTest, UniqueIndexRefusesEqualKeysWith7057AndChangesNothing) {
   d->createIndex("cis_kat", "cis_kat.adi", "[KATCIS]", "KatCis", "", 2051, 512, "");
   d->createIndex("cis_kat", "cis_kat.adi", "[KATNAZ_POC]", "KatNaz;Poc", "", 2, 512, "");
   store::exec(d->db(), "INSERT INTO cis_kat VALUES ('abc', 'n', 1, 1)");
-  for (const char* dup : {"'abc'", "'abc   '"}) {
-    EXPECT_EQ(code::KeyViolation,
-              errorCode([&] {
-                store::exec(d->db(),
-                            std::string("INSERT INTO cis_kat VALUES (") + dup + ", 'm', 2, 2)");
-              }))
-        << dup;
-  }
+  // (that 'abc   ' written through the dialect is the same key: normalised_writes_test.cpp)
+  EXPECT_EQ(code::KeyViolation, errorCode([&] {
+              store::exec(d->db(), "INSERT INTO cis_kat VALUES ('abc', 'm', 2, 2)");
+            }));
   EXPECT_EQ(1, count(*d, "cis_kat"));
   EXPECT_EQ(Value{std::string("n")}, single(*d, "SELECT KatNaz FROM cis_kat"));
   // Non-unique index: equal keys are fine.

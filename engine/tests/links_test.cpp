@@ -75,11 +75,12 @@ class LinksTest : public testing::EngineTest {
 };
 
 TEST_F(LinksTest, YearReadsAndWritesItsNeighboursInsideItsCreatingTransaction) {
-  // As the year's creation runs: links made and used in one transaction.
+  // As the year's creation runs: links made and used in one transaction. What is written
+  // through a link is stored as the linked field keeps it (without the trailing blanks).
   run(*year, "BEGIN TRANSACTION; TRY " + createLink("LinkIco", "..\\bvico.add", "ico-heslo") +
                  createLink("LinkCom", "...\\COMMON\\bvcom.add", "com-heslo") +
                  "  IF ( SELECT COUNT(*) FROM LinkIco.cis_obd WHERE Obd = '201909' ) <= 0 THEN "
-                 "    INSERT INTO LinkIco.cis_obd ( Obd ) VALUES ( '201909' ); "
+                 "    INSERT INTO LinkIco.cis_obd ( Obd ) VALUES ( '201909  ' ); "
                  "  END IF;"
                  "  COMMIT WORK; "
                  "CATCH ALL ROLLBACK WORK; RAISE; END;");

@@ -1,0 +1,142 @@
+// What statements write into dictionary fields arrives as the fields store it: text without
+// trailing blanks, numbers rounded half away from zero to the field's scale, whatever form of
+// INSERT, REPLACE or UPDATE writes it. What does not fit is still refused naming the field.
+#include <gtest/gtest.h>
+
+#include "engine/tests/session_support.h"
+#include "engine/tests/test_support.h"
+
+namespace engine {
+namespace {
+
+using testing::errorCode;
+using testing::query;
+using testing::run;
+using testing::TextRows;
+
+class NormalisedWritesTest : public testing::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    c = testing::createDictionary(dir.path() / "bvicorok.add", "9062");
+    run(*c, R"(
+CREATE TABLE kat ( KatCis Char(5), KatNaz CIChar(10), Poc Short, Cen Numeric(6,2), Pozn Memo )
+  IN DATABASE;
+EXECUTE PROCEDURE sp_CreateIndex90( 'kat', 'kat.adi', '[KATCIS]', 'KatCis', '', 2051, 512, '' );
+CREATE TABLE src ( a Char(10), b Numeric(9,4) ) IN DATABASE;
+INSERT INTO src VALUES ( 'x', 1.2345 );
+)");
+  }
+  // Every row of kat in key order, numbers as SQLite writes them.
+  TextRows rows() {
+    return query(*c, "SELECT KatCis, KatNaz, CAST(Poc AS TEXT), CAST(Cen AS TEXT), Pozn "
+                     "FROM kat ORDER BY KatCis;");
+  }
+  std::unique_ptr<Connection> c;
+};
+
+TEST_F(NormalisedWritesTest, EveryFormOfWriteStoresValuesAsTheFieldsKeepThem) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    TextRows expected;
+  } cases[] = {
+      {"all fields in table order",
+       "INSERT INTO kat VALUES ('ab   ', 'Xy  ', 12.5, 1.005, 'memo  ');",
+       {{"ab", "Xy", "13", "1.01", "memo  "}}},
+      {"a column list in another order, two rows",
+       "INSERT INTO kat (Cen, KatCis) VALUES (2.675, 'c  '), (-1.005, 'd ');",
+       {{"c", "NULL", "NULL", "2.68", "NULL"}, {"d", "NULL", "NULL", "-1.01", "NULL"}}},
+      {"a query as the source", "INSERT INTO kat (KatCis, Cen) SELECT a || '  ', b FROM src;",
+       {{"x", "NULL", "NULL", "1.23", "NULL"}}},
+      {"a query with its own names and order",
+       "WITH w (k, v) AS (SELECT 'w  ', 0.125) "
+       "INSERT INTO kat (KatCis, Cen) SELECT k, v FROM w ORDER BY v LIMIT 1;",
+       {{"w", "NULL", "NULL", "0.13", "NULL"}}},
+      {"update by expressions",
+       "INSERT INTO kat (KatCis, Cen) VALUES ('c', 2.68);"
+       "UPDATE kat SET KatNaz = KatCis || '   ', Cen = Cen / 3, Poc = -2.5 WHERE KatCis = 'c';",
+       {{"c", "c", "-3", "0.89", "NULL"}}},
+      {"update of a row of columns",
+       "INSERT INTO kat (KatCis) VALUES ('d');"
+       "UPDATE kat SET (KatNaz, Poc) = ('r  ', 2.5) WHERE KatCis = 'd';",
+       {{"d", "r", "3", "NULL", "NULL"}}},
+      {"an upsert's update",
+       "INSERT INTO kat (KatCis, Cen) VALUES ('ab', 1);"
+       "INSERT INTO kat (KatCis, Cen) VALUES ('ab  ', 9.994) "
+       "ON CONFLICT (KatCis) DO UPDATE SET Cen = excluded.Cen + 0.0049, KatNaz = 'u  ';",
+       {{"ab", "u", "NULL", "9.99", "NULL"}}},
+      {"rounding into the field's range", "INSERT INTO kat (KatCis, Cen) VALUES ('e', 999.994);",
+       {{"e", "NULL", "NULL", "999.99", "NULL"}}},
+      {"replace", "INSERT INTO kat (KatCis, Cen) VALUES ('w', 1);"
+                  "REPLACE INTO kat (KatCis, Poc) VALUES ('w   ', 7.4);",
+       {{"w", "NULL", "7", "NULL", "NULL"}}},
+  };
+  for (const Case& k : cases) {
+    run(*c, "DELETE FROM kat;");
+    run(*c, k.sql);
+    EXPECT_EQ(k.expected, rows()) << k.name;
+  }
+}
+
+TEST_F(NormalisedWritesTest, AKeyWithTrailingBlanksIsTheSameKey) {
+  run(*c, "INSERT INTO kat (KatCis) VALUES ('abc');");
+  EXPECT_EQ(code::KeyViolation,
+            errorCode([&] { run(*c, "INSERT INTO kat (KatCis) VALUES ('abc   ');"); }));
+  EXPECT_EQ((TextRows{{"abc", "NULL", "NULL", "NULL", "NULL"}}), rows());
+}
+
+// A cascade writes the parent's new key as the child's field stores it; a key the child cannot
+// hold exactly would leave the child without its parent, so the cascade fails and changes
+// nothing.
+TEST_F(NormalisedWritesTest, ACascadeWritesTheKeyAsTheChildsFieldStoresIt) {
+  run(*c, R"(
+CREATE TABLE par ( k Numeric(6,3) ) IN DATABASE;
+EXECUTE PROCEDURE sp_CreateIndex90( 'par', 'par.adi', '[K]', 'k', '', 2051, 512, '' );
+EXECUTE PROCEDURE sp_ModifyTableProperty( 'par', 'Table_Primary_Key', '[K]', 'APPEND_FAIL', 'parfail' );
+CREATE TABLE chi ( k Numeric(6,2) ) IN DATABASE;
+EXECUTE PROCEDURE sp_CreateIndex90( 'chi', 'chi.adi', '[K]', 'k', '', 2, 512, '' );
+INSERT INTO par VALUES (1.25);
+INSERT INTO chi VALUES (1.25);
+EXECUTE PROCEDURE sp_CreateReferentialIntegrity( 'rParChi', 'par', 'chi', '[K]', 1, 1, NULL,
+  'bez rodiča', 'kaskáda' );
+)");
+  std::string message;
+  EXPECT_NE(0, errorCode([&] { run(*c, "UPDATE par SET k = 2.125;"); }, &message));
+  EXPECT_EQ("kaskáda", message.substr(0, message.find('\n'))) << message;
+  EXPECT_EQ((TextRows{{"1.25", "1.25"}}),
+            query(*c, "SELECT CAST(p.k AS TEXT), CAST(c.k AS TEXT) FROM par p, chi c;"));
+  run(*c, "UPDATE par SET k = 2.5;");
+  EXPECT_EQ((TextRows{{"2.5"}}), query(*c, "SELECT CAST(k AS TEXT) FROM chi;"));
+}
+
+TEST_F(NormalisedWritesTest, DefaultsAreStoredAsTheFieldKeepsThem) {
+  run(*c, "CREATE TABLE dflt ( k Char(3), n Numeric(5,1) DEFAULT 2.25, t Char(4) DEFAULT 'a  ' ) "
+          "IN DATABASE;"
+          "INSERT INTO dflt (k) VALUES ('z');");
+  EXPECT_EQ((TextRows{{"z", "2.3", "a"}}), query(*c, "SELECT k, CAST(n AS TEXT), t FROM dflt;"));
+}
+
+TEST_F(NormalisedWritesTest, WhatDoesNotFitIsRefusedNamingTheFieldAndNothingChanges) {
+  run(*c, "INSERT INTO kat (KatCis, Poc) VALUES ('a', 1);");
+  struct Case {
+    const char* sql;
+    int code;
+  } cases[] = {
+      {"INSERT INTO kat (KatCis, Poc) VALUES ('b', 'x');", code::WrongValueType},
+      {"INSERT INTO kat (KatCis, Cen) VALUES ('b', 10000);", code::ValueOutOfRange},
+      {"INSERT INTO kat (KatCis, Cen) VALUES ('b', 999.996);", code::ValueOutOfRange},
+      {"UPDATE kat SET KatCis = 'abcdefg  ';", code::ValueTooLong},
+      // A row of values from a query is left to the row check: it refuses the trailing blanks.
+      {"UPDATE kat SET (KatNaz) = (SELECT 'q  ');", code::WrongValueType},
+  };
+  for (const Case& k : cases) {
+    std::string message;
+    EXPECT_EQ(k.code, errorCode([&] { run(*c, k.sql); }, &message)) << k.sql;
+    EXPECT_NE(std::string::npos, message.find("kat.")) << message;
+  }
+  EXPECT_EQ((TextRows{{"a", "NULL", "1", "NULL", "NULL"}}), rows());
+}
+
+}  // namespace
+}  // namespace engine
