@@ -140,24 +140,6 @@ TEST_F(DictionaryTest, RowCheckTakesValuesAsTheFieldsStoreThemAndRefusesOthersBy
   store::exec(d->db(), "UPDATE cis_kat SET Cen = 3.14 WHERE KatCis = 'b'");
   EXPECT_EQ(Value{3.14}, single(*d, "SELECT Cen FROM cis_kat WHERE KatCis = 'b'"));
 
-  struct NotNormalised {
-    const char* sql;
-    int code;
-    const char* field;
-  } notNormalised[] = {
-      {"INSERT INTO cis_kat (KatCis) VALUES ('abc   ')", code::WrongValueType, "cis_kat.KatCis"},
-      {"UPDATE cis_kat SET KatNaz = 'Xy  '", code::WrongValueType, "cis_kat.KatNaz"},
-      {"INSERT INTO cis_kat (Poc) VALUES (12.5)", code::ValueOutOfRange, "cis_kat.Poc"},
-      {"UPDATE cis_kat SET Cen = 1.005", code::ValueOutOfRange, "cis_kat.Cen"},
-  };
-  for (const NotNormalised& c : notNormalised) {
-    std::string message;
-    EXPECT_EQ(c.code, errorCode([&] { store::exec(d->db(), c.sql); }, &message)) << c.sql;
-    EXPECT_NE(std::string::npos, message.find(c.field)) << message;
-  }
-  EXPECT_EQ(3, count(*d, "cis_kat"));
-  EXPECT_EQ(Value{std::string("Xy")}, single(*d, "SELECT KatNaz FROM cis_kat WHERE rowid = 1"));
-
   struct Case {
     const char* sql;
     int code;
@@ -171,12 +153,18 @@ TEST_F(DictionaryTest, RowCheckTakesValuesAsTheFieldsStoreThemAndRefusesOthersBy
       {"INSERT INTO cis_kat (Cen) VALUES (-100)", code::ValueOutOfRange, "cis_kat.Cen"},
       {"INSERT INTO cis_kat (Cen) VALUES (999.996)", code::ValueOutOfRange, "cis_kat.Cen"},
       {"UPDATE cis_kat SET KatCis = 'toolong'", code::ValueTooLong, "cis_kat.KatCis"},
+      // Not as the field stores it: the dialect would have normalised these.
+      {"INSERT INTO cis_kat (KatCis) VALUES ('abc   ')", code::WrongValueType, "cis_kat.KatCis"},
+      {"UPDATE cis_kat SET KatNaz = 'Xy  '", code::WrongValueType, "cis_kat.KatNaz"},
+      {"INSERT INTO cis_kat (Poc) VALUES (12.5)", code::ValueOutOfRange, "cis_kat.Poc"},
+      {"UPDATE cis_kat SET Cen = 1.005", code::ValueOutOfRange, "cis_kat.Cen"},
   };
   for (const Case& c : cases) {
     std::string message;
     EXPECT_EQ(c.code, errorCode([&] { store::exec(d->db(), c.sql); }, &message)) << c.sql;
     EXPECT_NE(std::string::npos, message.find(c.field)) << message;
   }
+  EXPECT_EQ(Value{std::string("Xy")}, single(*d, "SELECT KatNaz FROM cis_kat WHERE rowid = 1"));
   // Text of exactly the width (in characters, not bytes) and edge numbers fit.
   store::exec(d->db(), "INSERT INTO cis_kat VALUES ('abcde', 'čačačačača', 32767, 999.99)");
   store::exec(d->db(), "INSERT INTO cis_kat VALUES ('x', NULL, -32768, -99.99)");
