@@ -213,14 +213,15 @@ class Rewriter {
   }
 
   // VALUES (row), (row), ...: each value wrapped for its column where it stands. False when
-  // the rows are not plain parenthesised lists.
+  // the rows are not plain parenthesised lists. Rows of another length than the columns are
+  // left as they are, for SQLite to name the mismatch.
   bool values(std::size_t k, std::size_t end, const std::vector<std::string>& columns,
               const std::vector<FieldDef>& fields) {
     std::vector<Edit> rows;
     for (auto [begin, rowEnd] : items(k, end)) {
       if (!symbol(begin, "(") || matchingParen(tokens_, begin) + 1 != rowEnd) return false;
       auto values = items(begin + 1, rowEnd - 1);
-      if (values.size() != columns.size()) return false;  // SQLite names the mismatch
+      if (values.size() != columns.size()) return true;
       for (std::size_t v = 0; v < values.size(); ++v) {
         const FieldDef* f = field(fields, columns[v]);
         if (f && values[v].first < values[v].second)

@@ -135,6 +135,11 @@ TEST_F(NormalisedWritesTest, WhatDoesNotFitIsRefusedNamingTheFieldAndNothingChan
     EXPECT_EQ(k.code, errorCode([&] { run(*c, k.sql); }, &message)) << k.sql;
     EXPECT_NE(std::string::npos, message.find("kat.")) << message;
   }
+  // Values that do not match the columns are named as SQLite names them.
+  std::string message;
+  EXPECT_NE(0, errorCode([&] { run(*c, "INSERT INTO kat (KatCis, Cen) VALUES ('b');"); },
+                         &message));
+  EXPECT_NE(std::string::npos, message.find("1 values for 2 columns")) << message;
   EXPECT_EQ((TextRows{{"a", "NULL", "1", "NULL", "NULL"}}), rows());
 }
 
