@@ -21,12 +21,18 @@ class Rewriter {
       : sql_(sql), tokens_(std::move(tokens)), fields_(fields), normalised_(normalised) {}
 
   std::string run() {
-    std::size_t k = 0;
-    if (word(k, "WITH") && !skipWith(k)) return sql_;
-    if (word(k, "INSERT") || word(k, "REPLACE"))
-      insert(k);
-    else if (word(k, "UPDATE"))
-      update(k);
+    try {
+      std::size_t k = 0;
+      if (word(k, "WITH") && !skipWith(k)) return sql_;
+      if (word(k, "INSERT") || word(k, "REPLACE"))
+        insert(k);
+      else if (word(k, "UPDATE"))
+        update(k);
+    } catch (const Error&) {
+      return sql_;  // unbalanced parentheses: SQLite reports the statement as it stands
+    }
+    std::sort(edits_.begin(), edits_.end(),
+              [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     std::string out;
     std::size_t from = 0;
     for (const Edit& e : edits_) {
