@@ -4,9 +4,7 @@
 
 #include "engine/integrity/referential_integrity.h"
 #include "engine/script/normalised_writes.h"
-#include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
-#include "engine/store/table_ddl.h"
 #include "engine/text.h"
 
 namespace engine::access {
@@ -27,12 +25,7 @@ ConnectionGuard::~ConnectionGuard() = default;
 sqlite3_stmt* ConnectionGuard::prepare(const std::string& original) {
   if (links_) links_->attachNamedIn(original);
   // After the links are attached: a write into a linked table is normalised for its fields.
-  const std::string sql = script::normaliseWrites(
-      original,
-      [&](const std::string& schema, const std::string& table) {
-        return store::dictionaryTableFields(db_, schema, table);
-      },
-      store::normalisedValueSql);
+  const std::string sql = script::normaliseWrites(db_, original);
   sqlite3_stmt* stmt = nullptr;
   int rc;
   if (authorizer_) {

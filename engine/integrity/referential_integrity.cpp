@@ -6,7 +6,6 @@
 #include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
 #include "engine/script/normalised_writes.h"
-#include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -193,11 +192,7 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         set += (i ? ", " : "") + quoteName(t.childKey[i]) + " = ?" + std::to_string(n + i + 1);
       // The parent's key normalised for the child's fields, as any statement's values are.
       sql = script::normaliseWrites(
-          "UPDATE " + quoteName(t.child) + " SET " + set + " WHERE " + where,
-          [db](const std::string& schema, const std::string& table) {
-            return store::dictionaryTableFields(db, schema, table);
-          },
-          store::normalisedValueSql);
+          db, "UPDATE " + quoteName(t.child) + " SET " + set + " WHERE " + where);
     } else {
       sql = "DELETE FROM " + quoteName(t.child) + " WHERE " + where;
     }

@@ -1,13 +1,19 @@
 #include "engine/script/normalised_writes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/error.h"
 #include "engine/script/lexer.h"
 #include "engine/script/translate.h"
+#include "engine/store/catalog.h"
+#include "engine/store/table_ddl.h"
 #include "engine/text.h"
 
 namespace engine::script {
@@ -16,9 +22,8 @@ namespace {
 
 class Rewriter {
  public:
-  Rewriter(const std::string& sql, std::vector<Token> tokens, const FieldLookup& fields,
-           const std::function<std::string(const FieldDef&, const std::string&)>& normalised)
-      : sql_(sql), tokens_(std::move(tokens)), fields_(fields), normalised_(normalised) {}
+  Rewriter(sqlite3* db, const std::string& sql, std::vector<Token> tokens)
+      : db_(db), sql_(sql), tokens_(std::move(tokens)) {}
 
   std::string run() {
     try {
@@ -157,7 +162,7 @@ class Rewriter {
 
   void wrap(const FieldDef* f, std::size_t begin, std::size_t end) {
     if (!f || begin >= end) return;
-    edits_.push_back({textBegin(begin), textEnd(end), normalised_(*f, text(begin, end))});
+    edits_.push_back({textBegin(begin), textEnd(end), store::normalisedValueSql(*f, text(begin, end))});
   }
 
   // SET col = value, (col, ...) = (value, ...), ... from tokens[k]; returns where it ends.
@@ -194,7 +199,7 @@ class Rewriter {
     ++k;
     Target t;
     if (!target(k, t)) return;
-    std::optional<std::vector<FieldDef>> fields = fields_(t.schema, t.table);
+    std::optional<std::vector<FieldDef>> fields = store::dictionaryTableFields(db_, t.schema, t.table);
     if (!fields) return;
     std::vector<std::string> columns;
     if (symbol(k, "(")) {
@@ -232,7 +237,7 @@ class Rewriter {
         const FieldDef* f = field(fields, columns[v]);
         if (f && values[v].first < values[v].second)
           rows.push_back({textBegin(values[v].first), textEnd(values[v].second),
-                          normalised_(*f, text(values[v].first, values[v].second))});
+                          store::normalisedValueSql(*f, text(values[v].first, values[v].second))});
       }
     }
     edits_.insert(edits_.end(), rows.begin(), rows.end());
@@ -249,7 +254,7 @@ class Rewriter {
       nulls += c ? ", NULL" : "NULL";
       const std::string column = "column" + std::to_string(c + 1);
       const FieldDef* f = field(fields, columns[c]);
-      normalisedColumns += (c ? ", " : "") + (f ? normalised_(*f, column) : column);
+      normalisedColumns += (c ? ", " : "") + (f ? store::normalisedValueSql(*f, column) : column);
     }
     std::string replaced = "SELECT " + normalisedColumns + " FROM (SELECT * FROM (VALUES (" +
                            nulls + ")) WHERE 0 UNION ALL SELECT * FROM (" + text(k, end) + "))";
@@ -279,32 +284,41 @@ class Rewriter {
     if (word(k, "OR")) k += 2;
     Target t;
     if (!target(k, t)) return;
-    std::optional<std::vector<FieldDef>> fields = fields_(t.schema, t.table);
+    std::optional<std::vector<FieldDef>> fields = store::dictionaryTableFields(db_, t.schema, t.table);
     if (!fields) return;
     if (word(k, "INDEXED")) k += 3;
     if (word(k, "NOT") && word(k + 1, "INDEXED")) k += 2;
     if (word(k, "SET")) setList(k + 1, *fields);
   }
 
+  sqlite3* db_;
   const std::string& sql_;
   std::vector<Token> tokens_;
-  const FieldLookup& fields_;
-  const std::function<std::string(const FieldDef&, const std::string&)>& normalised_;
   std::vector<Edit> edits_;
 };
 
+// Only these statements write fields; anything else is not worth reading.
+bool mayWrite(const std::string& sql) {
+  std::size_t start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return false;
+  std::size_t end = start;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  if (end == start) return true;  // a comment or a parenthesis first: read it
+  const std::string first = toUpperAscii(sql.substr(start, end - start));
+  return first == "INSERT" || first == "REPLACE" || first == "UPDATE" || first == "WITH";
+}
+
 }  // namespace
 
-std::string normaliseWrites(const std::string& sql, const FieldLookup& fields,
-                            const std::function<std::string(const FieldDef&, const std::string&)>&
-                                normalised) {
+std::string normaliseWrites(sqlite3* db, const std::string& sql) {
+  if (!mayWrite(sql)) return sql;
   std::vector<Token> tokens;
   try {
     tokens = tokenize(sql);
   } catch (const Error&) {
     return sql;  // not SQL this can read: SQLite reports it as it stands
   }
-  return Rewriter(sql, std::move(tokens), fields, normalised).run();
+  return Rewriter(db, sql, std::move(tokens)).run();
 }
 
 }  // namespace engine::script

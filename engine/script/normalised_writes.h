@@ -9,26 +9,15 @@
 // storing a value the field would not keep.
 #pragma once
 
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+#include <sqlite3.h>
 
-#include "engine/schema.h"
+#include <string>
 
 namespace engine::script {
 
-// The fields of the dictionary table `table` in the database `schema` ("main" or a link's
-// alias), in table order; nullopt when it is no dictionary table there (a free table, a view,
-// a catalog table).
-using FieldLookup = std::function<std::optional<std::vector<FieldDef>>(const std::string& schema,
-                                                                       const std::string& table)>;
-
-// SQL of one SQLite statement with its writes into dictionary tables normalised; any other
-// statement comes back as it is. `normalised(field, value)` is the SQL of `value` normalised
-// for `field`.
-std::string normaliseWrites(const std::string& sql, const FieldLookup& fields,
-                            const std::function<std::string(const FieldDef&, const std::string&)>&
-                                normalised);
+// SQL of one SQLite statement of the connection `db` with its writes into dictionary tables
+// (of the main dictionary or an attached link, found in that dictionary's catalog) normalised;
+// any other statement comes back as it is.
+std::string normaliseWrites(sqlite3* db, const std::string& sql);
 
 }  // namespace engine::script

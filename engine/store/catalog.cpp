@@ -107,8 +107,9 @@ bool hasCatalog(sqlite3* db) {
 
 std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
                                                            const std::string& table) {
-  const std::string sql = "SELECT name, type, length, decimals FROM " + quoteName(schema) +
-                          "._dd_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position";
+  const std::string sql =
+      "SELECT name, type, length, decimals, can_be_null, default_value FROM " +
+      quoteName(schema) + "._dd_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position";
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
       SQLITE_OK) {
@@ -125,6 +126,9 @@ std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const st
     f.type = fieldTypeFromName(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)), ok);
     f.length = sqlite3_column_int(raw, 2);
     f.decimals = sqlite3_column_int(raw, 3);
+    f.canBeNull = sqlite3_column_int(raw, 4) != 0;
+    if (const unsigned char* d = sqlite3_column_text(raw, 5))
+      f.defaultValue = reinterpret_cast<const char*>(d);
     fields.push_back(std::move(f));
   }
   if (fields.empty()) return std::nullopt;

@@ -37,7 +37,8 @@ void createCatalog(sqlite3* db);
 bool hasCatalog(sqlite3* db);
 
 // The fields of the dictionary table `table` in the attached database `schema` ("main" or a
-// link's alias), in table order; nullopt when that database has no such dictionary table.
+// link's alias), in table order, as declared; nullopt when that database has no such
+// dictionary table.
 std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
                                                            const std::string& table);
 

@@ -370,21 +370,7 @@ TableDef Dictionary::tableDef(const std::string& nameText) {
                 "table " + name + " does not exist in dictionary " + file_.string(), name);
   TableDef def;
   def.name = t.columnText(0);
-  Statement f(db_,
-              "SELECT name, type, length, decimals, can_be_null, default_value FROM _dd_fields "
-              "WHERE table_name = ? ORDER BY position");
-  f.bind(1, def.name);
-  while (f.step()) {
-    FieldDef fd;
-    fd.name = f.columnText(0);
-    bool ok = false;
-    fd.type = fieldTypeFromName(f.columnText(1), ok);
-    fd.length = static_cast<int>(f.columnInt(2));
-    fd.decimals = static_cast<int>(f.columnInt(3));
-    fd.canBeNull = f.columnInt(4) != 0;
-    fd.defaultValue = f.columnText(5);
-    def.fields.push_back(fd);
-  }
+  if (auto fields = dictionaryTableFields(db_, "main", def.name)) def.fields = std::move(*fields);
   Statement i(db_,
               "SELECT tag, expression, options FROM _dd_indexes WHERE table_name = ? "
               "ORDER BY position");
