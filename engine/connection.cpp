@@ -225,6 +225,8 @@ void Connection::runScript(const std::string& text,
   interpreter_->runText(text, sink);
 }
 
+bool Connection::scriptReturned() const { return interpreter_->returned(); }
+
 void Connection::execute(const std::string& sql, const script::Params& params,
                          script::RowSink* sink) {
   // A statement still running (a re-entrant call from a function or trigger) needs a copy.

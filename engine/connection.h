@@ -58,6 +58,8 @@ class Connection : public script::ScriptHost {
   // Runs a script of the dialect with named parameters (names without ":").
   void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
                  script::RowSink* sink);
+  // The last script ended with RETURN at its own level (see runScript).
+  bool scriptReturned() const;
 
   // Messages for the DOS tables of a directory connection that could not be read; empty for
   // a dictionary connection.

@@ -43,17 +43,22 @@ ScalarValue call(std::string_view name, Arguments args, const FunctionEnvironmen
   return call(*f, args, env);
 }
 
+std::string argumentCountText(const FunctionInfo& function) {
+  std::string expected = std::to_string(function.minArgs);
+  if (function.maxArgs < 0) {
+    expected = "at least " + expected;
+  } else if (function.maxArgs != function.minArgs) {
+    expected += " to " + std::to_string(function.maxArgs);
+  }
+  bool one = function.minArgs == 1 && function.maxArgs <= 1;
+  return "takes " + expected + (one ? " argument" : " arguments");
+}
+
 ScalarValue call(const FunctionInfo& function, Arguments args, const FunctionEnvironment& env) {
   const int n = static_cast<int>(args.size());
   if (n < function.minArgs || (function.maxArgs >= 0 && n > function.maxArgs)) {
-    std::string expected = std::to_string(function.minArgs);
-    if (function.maxArgs < 0) {
-      expected = "at least " + expected;
-    } else if (function.maxArgs != function.minArgs) {
-      expected += " to " + std::to_string(function.maxArgs);
-    }
     throw Error(code::WrongArgumentCount,
-                function.name + ": takes " + expected + " arguments, not " + std::to_string(n),
+                function.name + ": " + argumentCountText(function) + ", not " + std::to_string(n),
                 function.name);
   }
   if (function.nullGivesNull) {

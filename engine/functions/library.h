@@ -42,6 +42,10 @@ const std::vector<FunctionInfo>& scalarFunctions();
 // Looked up without regard to case; nullptr when there is none.
 const FunctionInfo* findScalarFunction(std::string_view name);
 
+// How many arguments the function takes, in words: "takes 1 argument", "takes 2 to 3
+// arguments", "takes at least 1 argument".
+std::string argumentCountText(const FunctionInfo& function);
+
 // Runs a function. Throws engine::Error: UnknownFunction, WrongArgumentCount, or the function's
 // own failure, its message beginning with the function's name and its object the name.
 ScalarValue call(std::string_view name, Arguments args, const FunctionEnvironment& env);

@@ -92,4 +92,14 @@ void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env) {
   }
 }
 
+std::string inDialectWords(const std::string& sqliteMessage) {
+  static constexpr std::string_view kWrongCount = "wrong number of arguments to function ";
+  if (sqliteMessage.rfind(kWrongCount, 0) != 0) return sqliteMessage;
+  std::string name = sqliteMessage.substr(kWrongCount.size());
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+  const FunctionInfo* f = findScalarFunction(name);
+  if (f == nullptr || f->sameInSqlite) return sqliteMessage;
+  return std::string(kWrongCount) + f->name + "(): " + f->name + " " + argumentCountText(*f);
+}
+
 }  // namespace engine::functions

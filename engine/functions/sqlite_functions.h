@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "engine/functions/environment.h"
 
 namespace engine::functions {
@@ -17,5 +19,10 @@ namespace engine::functions {
 //
 // `env` must outlive the connection. Throws engine::Error when SQLite refuses a registration.
 void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env);
+
+// SQLite's message about a call of one of these functions with a wrong number of arguments,
+// in the dialect's words: the function as the dialect writes it (LEFT, not the name SQLite
+// knows it by) and how many arguments it takes. Any other message is returned as it is.
+std::string inDialectWords(const std::string& sqliteMessage);
 
 }  // namespace engine::functions

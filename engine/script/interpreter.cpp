@@ -126,10 +126,14 @@ void Interpreter::run(const Block& statements, RowSink* sink) {
   Frame& frame = *scriptFrame_;
   frame.sink = sink;
   frame.caught.clear();
+  returned_ = false;
   bool wasInTransaction = host_.inTransaction();
   try {
     for (const StatementPtr& s : statements) {
-      if (runStatement(*s, frame) == Flow::Return) break;
+      if (runStatement(*s, frame) == Flow::Return) {
+        returned_ = true;
+        break;
+      }
     }
   } catch (...) {
     // Leave no half-done transaction of this script behind the error.

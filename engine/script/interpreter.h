@@ -45,6 +45,9 @@ class Interpreter {
   void run(const Block& statements, RowSink* sink);
   // Parses and runs a script.
   void runText(const std::string& script, RowSink* sink);
+  // The last script run ended with RETURN at its own level: a caller that hands a script over
+  // one statement at a time stops there.
+  bool returned() const { return returned_; }
 
   // Stored routines, entered from EXECUTE PROCEDURE, from SQL function callbacks and from
   // native triggers. Arguments are converted to the declared parameter types.
@@ -100,6 +103,7 @@ class Interpreter {
   CompiledByName routines_;
   CompiledByName triggers_;
   int depth_ = 0;
+  bool returned_ = false;
 };
 
 }  // namespace engine::script

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 #include "engine/script/lexer.h"
 #include "engine/script/script_error.h"
@@ -29,6 +30,19 @@ class Parser {
     if (current().kind != TokenKind::End) fail("text after the END of the routine body");
     return block;
   }
+
+  // The next statement at the level of the script, or null after the last.
+  StatementPtr nextTopLevel() {
+    skipSemicolons();
+    if (current().kind == TokenKind::End) return nullptr;
+    return statement();
+  }
+  // The parser stands at the end of the text: a parse error here means the text stops early.
+  bool atEnd() const { return current().kind == TokenKind::End; }
+  bool endsWithSemicolon() const {
+    return tokens_.size() >= 2 && tokens_[tokens_.size() - 2].kind == TokenKind::Semicolon;
+  }
+  bool hasTokens() const { return tokens_.size() > 1; }
 
  private:
   // ---- Token access -----------------------------------------------------------------------
@@ -1022,6 +1036,52 @@ class Parser {
 Block parseScript(std::string_view text) { return Parser(text).script(); }
 
 Block parseRoutineBody(std::string_view body) { return Parser(body).routineBody(); }
+
+struct StatementReader::Impl {
+  explicit Impl(std::string_view t) : text(t), parser(text) {}
+  std::string text;
+  Parser parser;
+};
+
+StatementReader::StatementReader(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+
+StatementReader::~StatementReader() = default;
+
+std::optional<StatementReader::Piece> StatementReader::next() {
+  StatementPtr s = impl_->parser.nextTopLevel();
+  if (!s) return std::nullopt;
+  Piece piece;
+  piece.text = impl_->text.substr(s->sourceBegin, s->sourceEnd - s->sourceBegin);
+  piece.line = s->line;
+  piece.column = s->column;
+  piece.begin = s->sourceBegin;
+  piece.end = s->sourceEnd;
+  piece.isReturn = std::holds_alternative<ReturnStatement>(s->body);
+  return piece;
+}
+
+ScriptTextShape scriptTextShape(std::string_view text) {
+  std::optional<Parser> parser;
+  try {
+    parser.emplace(text);
+  } catch (const engine::Error& e) {
+    // A string, quoted name or comment still open at the end waits for its closing mark.
+    std::string_view message = e.what();
+    constexpr std::string_view open = "is not closed";
+    bool unfinished = message.size() >= open.size() &&
+                      message.substr(message.size() - open.size()) == open;
+    return {unfinished ? ScriptTextState::Unfinished : ScriptTextState::Broken, false};
+  }
+  if (!parser->hasTokens()) return {ScriptTextState::Blank, false};
+  bool semicolon = parser->endsWithSemicolon();
+  try {
+    while (parser->nextTopLevel()) {
+    }
+  } catch (const engine::Error&) {
+    return {parser->atEnd() ? ScriptTextState::Unfinished : ScriptTextState::Broken, semicolon};
+  }
+  return {ScriptTextState::Complete, semicolon};
+}
 
 std::vector<std::string> splitStatements(std::string_view text) {
   std::vector<std::string> out;

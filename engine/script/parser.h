@@ -3,6 +3,8 @@
 // statement. Errors name the line, the column and the token where the text went wrong.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,46 @@ std::vector<std::string> splitStatements(std::string_view text);
 
 // The body of a stored routine or trigger: BEGIN ... END as the catalog keeps it.
 Block parseRoutineBody(std::string_view body);
+
+// A script read one top-level statement at a time, so that a caller (a shell) can run each
+// statement before the next is parsed: a statement that does not parse fails alone, and the
+// statements before it have run.
+class StatementReader {
+ public:
+  struct Piece {
+    std::string text;  // as written, from its first token to its last (its ";" included)
+    int line = 1;      // where it begins in the text
+    int column = 1;
+    std::size_t begin = 0;  // offsets in the text: where it begins, and just after its end
+    std::size_t end = 0;
+    bool isReturn = false;  // RETURN at the level of the script: the script ends here
+  };
+
+  // Throws engine::Error (code::SyntaxError) when the text cannot be split into tokens.
+  explicit StatementReader(std::string_view text);
+  ~StatementReader();
+
+  // The next statement, nullopt after the last. Throws engine::Error (code::SyntaxError) when
+  // the next statement does not parse; the reader cannot go on after that.
+  std::optional<Piece> next();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// How far a text read line by line has come, for a shell that runs each statement once it is
+// whole.
+enum class ScriptTextState {
+  Blank,       // nothing but blanks and comments
+  Unfinished,  // it stops inside a string, quoted name, comment, block or statement
+  Complete,    // whole statements (the last one's ";" may be missing)
+  Broken,      // a statement that does not parse, whatever text would follow
+};
+struct ScriptTextShape {
+  ScriptTextState state = ScriptTextState::Blank;
+  bool endsWithSemicolon = false;  // its last token is ";"
+};
+ScriptTextShape scriptTextShape(std::string_view text);
 
 }  // namespace engine::script

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/functions/function_errors.h"
+#include "engine/functions/sqlite_functions.h"
 #include "engine/text.h"
 
 namespace engine::store {
@@ -36,6 +38,10 @@ Error errorFromSqlite(int rc, const std::string& message, const std::string& obj
     return Error(code::NullNotAllowed, message, object);
   if (message.rfind("no such table", 0) == 0)
     return Error(code::TableNotFound, message, object);
+  // A built-in function called with a wrong number of arguments, named as the dialect names
+  // it (LEFT is __left in SQLite).
+  if (std::string words = functions::inDialectWords(message); words != message)
+    return Error(functions::code::WrongArgumentCount, words, object);
   return Error(code::SqlError, message, object);
 }
 

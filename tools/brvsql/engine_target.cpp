@@ -1,12 +1,14 @@
 #include "tools/brvsql/engine_target.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/error.h"
 #include "engine/script/script_error.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
+#include "tools/brvsql/schema_text.h"
 
 namespace brvsql {
 
@@ -62,6 +64,8 @@ void EngineTarget::run(const std::string& statement,
                        engine::script::RowSink& sink) {
   connection().runScript(statement, params, &sink);
 }
+
+bool EngineTarget::scriptReturned() { return connection().scriptReturned(); }
 
 bool EngineTarget::inTransaction() { return connection().inTransaction(); }
 void EngineTarget::rollback() { connection().rollback(); }
@@ -123,6 +127,7 @@ std::string createTableText(const engine::TableDef& t, const char* suffix) {
 
 std::string EngineTarget::schema(const std::string& name) {
   if (!connection().dictionary()) {
+    if (name.empty()) throw std::invalid_argument(".schema of a directory needs a table name");
     // A free table: its fields as the dBASE file declares them.
     TAdsTable table;
     prepareTable(table, name, false);
@@ -133,35 +138,17 @@ std::string EngineTarget::schema(const std::string& name) {
     table.Close();
     return createTableText(t, "");
   }
-  engine::store::Dictionary& d = dictionary(".schema");
-  if (d.hasTable(name)) {
-    engine::TableDef t = d.tableDef(name);
-    std::string out = createTableText(t, " IN DATABASE");
-    for (const engine::IndexDef& ix : t.indexes) {
-      out += "EXECUTE PROCEDURE sp_CreateIndex90( '" + t.name + "', '" + t.name + ".adi', '[" +
-             ix.tag + "]', '" + ix.expression + "', '', " + std::to_string(ix.options) +
-             ", 512, '' );\n";
-    }
-    return out;
-  }
-  // Routines, triggers and views are shown as they were written.
-  struct Source {
-    const char* sql;
-  } sources[] = {
-      {"SELECT 'CREATE ' || upper(kind) || ' ' || name || ' (' || params || ')' ||"
-       " CASE WHEN return_type <> '' THEN ' RETURNS ' || return_type ELSE '' END ||"
-       " char(10) || body || ';' FROM _dd_routines WHERE name = ?"},
-      {"SELECT 'CREATE TRIGGER ' || name || ' ON ' || table_name || ' ' || timing || ' ' ||"
-       " event || char(10) || body || ';' FROM _dd_triggers WHERE name = ?"},
-      {"SELECT source_text || ';' FROM _dd_views WHERE name = ?"},
+  dictionary(".schema");
+  auto query = [this](const std::string& sql, const std::string& name) {
+    struct Collector : engine::script::RowSink {
+      std::vector<std::vector<engine::Value>> rows;
+      void columns(const std::vector<std::string>&) override {}
+      void row(const std::vector<engine::Value>& values) override { rows.push_back(values); }
+    } collector;
+    connection().runScript(sql, {{"name", name}}, &collector);
+    return collector.rows;
   };
-  for (const Source& s : sources) {
-    engine::store::Statement st(d.db(), s.sql);
-    st.bind(1, name);
-    if (st.step()) return st.columnText(0) + "\n";
-  }
-  throw engine::Error(engine::code::TableNotFound, "no table, routine, trigger or view named " + name,
-                      name);
+  return schemaText(query, name);
 }
 
 void EngineTarget::prepareTable(TAdsTable& t, const std::string& table, bool exclusive) {
@@ -195,6 +182,9 @@ void EngineTarget::reindex(const std::string& table) {
   closeTable();
   TAdsTable t;
   prepareTable(t, table, true);
+  // Indexes built under another collator version cannot be opened as they are (5175):
+  // rebuilding them is what was asked for.
+  t.IndexCollationMismatch = icmReindex;
   t.Open();
   t.AdsReindex();
   t.Close();

@@ -22,6 +22,7 @@ class EngineTarget : public Target {
   void run(const std::string& statement,
            const std::vector<std::pair<std::string, engine::Value>>& params,
            engine::script::RowSink& sink) override;
+  bool scriptReturned() override;
   bool inTransaction() override;
   void rollback() override;
   std::vector<std::string> tables() override;

@@ -1,8 +1,11 @@
-// brvsql [--user NAME] [--password PW] [--param NAME=VALUE]... TARGET [SCRIPT|-]
+// brvsql [OPTION]... TARGET [SCRIPT|-]
 //
-// Runs a script of the dialect on a dictionary or a directory of free tables, prints the rows
-// of every query as tab-separated text and reports each failing statement on standard error.
+// Runs statements of the dialect on a dictionary or a directory of free tables: typed on a
+// terminal one by one, or a script from a file or a pipe, or one statement given with -c.
+// Prints the rows of every query and reports each failing statement on standard error.
 // Exit status: 0 all went well, 1 a statement or command failed, 2 the tool could not start.
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -12,7 +15,29 @@
 #include "engine/text.h"
 #include "tools/brvsql/engine_target.h"
 #include "tools/brvsql/options.h"
+#include "tools/brvsql/program_version.h"
 #include "tools/brvsql/shell.h"
+#include "tools/brvsql/terminal.h"
+
+namespace {
+
+// The password to log in with: the one given, the configured one of AdsSys and public, or
+// the one typed on the terminal. Throws std::runtime_error when none can be had.
+std::string loginPassword(const brvsql::Options& options) {
+  if (options.password) return *options.password;
+  if (engine::equalsIgnoreCase(options.user, "AdsSys")) return engine::passwords().admin;
+  if (engine::equalsIgnoreCase(options.user, "public")) return engine::passwords().publicUser;
+  std::optional<std::string> typed = brvsql::askPassword("Password of " + options.user + ": ");
+  if (!typed) {
+    throw std::runtime_error("the password of user " + options.user +
+                             " is needed and there is no terminal to ask for it; give it with"
+                             " --password (brvsql --help tells why the settings file is better"
+                             " for AdsSys and public)");
+  }
+  return *typed;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   brvsql::Options options;
@@ -21,6 +46,14 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& e) {
     std::cerr << "brvsql: " << e.what() << '\n' << brvsql::kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << brvsql::helpText();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << brvsql::versionText();
+    return 0;
   }
   std::ifstream file;
   std::istream* input = &std::cin;
@@ -32,12 +65,16 @@ int main(int argc, char** argv) {
     }
     input = &file;
   }
+  const bool interactive = !options.command && options.script == "-" && ::isatty(STDIN_FILENO);
   std::unique_ptr<brvsql::EngineTarget> target;
   try {
-    std::string password = options.password ? *options.password : engine::passwords().admin;
-    target = std::make_unique<brvsql::EngineTarget>(options.target, options.user, password);
+    target = std::make_unique<brvsql::EngineTarget>(options.target, options.user,
+                                                    loginPassword(options));
   } catch (const engine::Error& e) {
     std::cerr << "error " << e.code() << ": " << e.what() << '\n';
+    return 2;
+  } catch (const std::runtime_error& e) {
+    std::cerr << "brvsql: " << e.what() << '\n';
     return 2;
   }
   // The dictionary scripts take the two passwords as parameters, so that no script file holds
@@ -55,8 +92,22 @@ int main(int argc, char** argv) {
     std::cerr << "error " << e.code() << ": " << e.what() << '\n';
     return 2;
   }
-  brvsql::Shell shell(*target, options.params, std::cout, std::cerr);
-  shell.runScript(*input);
+  brvsql::ShellSettings settings;
+  settings.bail = options.bail;
+  settings.format = options.format;
+  settings.header = options.header;
+  brvsql::Shell shell(*target, options.params, std::cout, std::cerr, settings);
+  if (options.command) {
+    shell.runText(*options.command);
+  } else if (interactive) {
+    std::cout << "brvsql " << brvsql::fileVersion() << " on " << options.target << " as "
+              << options.user << "\nEnter statements ending with \";\", .help for the"
+              << " meta-commands, .quit to leave.\n"
+              << std::flush;
+    brvsql::runInteractive(shell);
+  } else {
+    shell.runScript(*input);
+  }
   shell.finish();
   return shell.exitStatus();
 }

@@ -3,13 +3,49 @@
 #include <stdexcept>
 
 #include "engine/functions/decimal.h"
+#include "tools/brvsql/meta_commands.h"
 
 namespace brvsql {
 
 const char* const kUsage =
-    "usage: brvsql [--user NAME] [--password PW] [--param NAME=VALUE]... TARGET [SCRIPT|-]\n"
-    "  TARGET  a dictionary file (.add) to log in to, or a directory of free tables\n"
-    "  SCRIPT  a file of statements; standard input when it is \"-\" or left out\n";
+    "usage: brvsql [OPTION]... TARGET [SCRIPT|-]   (brvsql --help tells more)\n";
+
+std::string helpText() {
+  return std::string(
+    "usage: brvsql [OPTION]... TARGET [SCRIPT|-]\n"
+    "Runs statements of the engine's SQL dialect on a dictionary or on a directory of free\n"
+    "tables. On a terminal it asks for statements one by one; otherwise it runs the script.\n"
+    "\n"
+    "  TARGET             a dictionary file (.add) to log in to, or a directory of free tables\n"
+    "  SCRIPT             a file of statements; standard input when it is \"-\" or left out\n"
+    "  -c SQL             run these statements instead of a script\n"
+    "  --user NAME        log in as NAME (default AdsSys, the administrator)\n"
+    "  --password PW      the password of that user (see Passwords below)\n"
+    "  --param NAME=VALUE set the script's parameter :NAME (a plain number is passed as a\n"
+    "                     number, NULL as null, anything else as text)\n"
+    "  --bail             stop at the first statement or command that fails\n"
+    "  --csv              print rows as comma-separated values (quoted where needed)\n"
+    "  --no-header        print no line of column names before the rows\n"
+    "  --help, --version  print this text, or the program's version, and leave\n"
+    "\n"
+    "Statements end with \";\". A failing statement is reported on standard error with its\n"
+    "line and the start of its text; the statements after it still run unless --bail is\n"
+    "given. RETURN ends the script.\n"
+    "\n"
+    "Meta-commands stand on a line of their own where a statement may begin:\n") +
+         kMetaCommandHelp +
+         "\n"
+    "Passwords: AdsSys and public log in with the passwords configured in\n"
+    "$XDG_CONFIG_HOME/brvn/passwords.ini (~/.config/brvn/passwords.ini), keys admin and public\n"
+    "of section [passwords], a file only its owner may read. Any other user is asked for the\n"
+    "password on the terminal. --password is accepted, but other users of the machine can\n"
+    "read it in the process list and it stays in the shell's history; the settings file\n"
+    "keeps it from both. The dictionary scripts' parameters :AdminPassword and\n"
+    ":PublicPassword receive the configured passwords unless --param sets them.\n"
+    "\n"
+    "Exit status: 0 everything succeeded, 1 a statement or command failed, 2 brvsql could\n"
+         "not start (wrong command line, unreadable script, refused login).\n";
+}
 
 namespace {
 
@@ -54,7 +90,19 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw std::invalid_argument(std::string(option) + " needs a value");
       return args[++i];
     };
-    if (a == "--user") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "-c") {
+      o.command = value("-c");
+    } else if (a == "--bail") {
+      o.bail = true;
+    } else if (a == "--csv") {
+      o.format = OutputFormat::Csv;
+    } else if (a == "--no-header") {
+      o.header = false;
+    } else if (a == "--user") {
       o.user = value("--user");
     } else if (a == "--password") {
       o.password = value("--password");
@@ -71,10 +119,14 @@ Options parseOptions(const std::vector<std::string>& args) {
       positional.push_back(a);
     }
   }
+  if (o.help || o.version) return o;
   if (positional.empty()) throw std::invalid_argument("TARGET is missing");
   if (positional.size() > 2) throw std::invalid_argument("unexpected argument " + positional[2]);
   o.target = positional[0];
-  if (positional.size() == 2) o.script = positional[1];
+  if (positional.size() == 2) {
+    if (o.command) throw std::invalid_argument("-c and a SCRIPT cannot be given together");
+    o.script = positional[1];
+  }
   return o;
 }
 

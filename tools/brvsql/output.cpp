@@ -20,29 +20,90 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
+std::string csvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string numberText(const engine::Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  const double d = std::get<double>(v);
+  try {
+    return engine::Decimal::fromDouble(d).toText();  // 0.07 stays 0.07
+  } catch (const std::exception&) {
+    return std::to_string(d);  // infinities and NaN have no decimal form
+  }
+}
+
+bool isNumber(const engine::Value& v) {
+  return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
+}
+
 }  // namespace
 
 std::string formatValue(const engine::Value& v) {
-  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
-  if (const auto* d = std::get_if<double>(&v)) {
-    try {
-      return engine::Decimal::fromDouble(*d).toText();  // 0.07 stays 0.07
-    } catch (const std::exception&) {
-      return std::to_string(*d);  // infinities and NaN have no decimal form
-    }
-  }
-  if (const auto* s = std::get_if<std::string>(&v)) return escaped(*s);
+  if (isNumber(v)) return numberText(v);
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
   return {};
 }
 
+std::string sqlLiteral(const engine::Value& v) {
+  if (isNumber(v)) return numberText(v);
+  if (const auto* s = std::get_if<std::string>(&v)) {
+    std::string out = "'";
+    for (char c : *s) {
+      if (c == '\'') out += '\'';
+      out += c;
+    }
+    return out + "'";
+  }
+  return "NULL";
+}
+
 void TabSeparatedSink::columns(const std::vector<std::string>& names) {
+  if (!header_) return;
   for (std::size_t i = 0; i < names.size(); ++i) out_ << (i ? "\t" : "") << escaped(names[i]);
   out_ << '\n';
 }
 
 void TabSeparatedSink::row(const std::vector<engine::Value>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) out_ << (i ? "\t" : "") << formatValue(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out_ << (i ? "\t" : "") << escaped(formatValue(values[i]));
   out_ << '\n';
+}
+
+void CsvSink::columns(const std::vector<std::string>& names) {
+  if (!header_) return;
+  for (std::size_t i = 0; i < names.size(); ++i) out_ << (i ? "," : "") << csvField(names[i]);
+  out_ << "\r\n";
+}
+
+void CsvSink::row(const std::vector<engine::Value>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out_ << (i ? "," : "") << csvField(formatValue(values[i]));
+  out_ << "\r\n";
+}
+
+void InsertStatementSink::columns(const std::vector<std::string>& names) {
+  columnList_.clear();
+  for (std::size_t i = 0; i < names.size(); ++i) columnList_ += (i ? ", " : "") + names[i];
+}
+
+void InsertStatementSink::row(const std::vector<engine::Value>& values) {
+  out_ << "INSERT INTO " << table_ << " (" << columnList_ << ") VALUES (";
+  for (std::size_t i = 0; i < values.size(); ++i) out_ << (i ? ", " : "") << sqlLiteral(values[i]);
+  out_ << ");\n";
+}
+
+std::unique_ptr<engine::script::RowSink> makeSink(OutputFormat format, bool header,
+                                                  std::ostream& out) {
+  if (format == OutputFormat::Csv) return std::make_unique<CsvSink>(out, header);
+  return std::make_unique<TabSeparatedSink>(out, header);
 }
 
 }  // namespace brvsql

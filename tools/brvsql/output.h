@@ -1,24 +1,60 @@
-// Rows as tab-separated text: a header line of column names, then one line per row. A null is
-// an empty field; a tab, line break or backslash inside a value is written \t, \n, \r or \\ so
-// that every row stays one line.
+// How brvsql prints rows. Tab-separated: a header line of column names, then one line per
+// row; a null is an empty field; a tab, line break or backslash inside a value is written \t,
+// \n, \r or \\ so that every row stays one line. CSV: fields separated by commas, a field
+// holding a comma, quote or line break quoted with its quotes doubled. Either may leave out
+// the header line.
 #pragma once
 
+#include <memory>
 #include <ostream>
 
 #include "engine/script/host.h"
+#include "tools/brvsql/options.h"
 
 namespace brvsql {
 
 class TabSeparatedSink : public engine::script::RowSink {
  public:
-  explicit TabSeparatedSink(std::ostream& out) : out_(out) {}
+  explicit TabSeparatedSink(std::ostream& out, bool header = true) : out_(out), header_(header) {}
   void columns(const std::vector<std::string>& names) override;
   void row(const std::vector<engine::Value>& values) override;
 
  private:
   std::ostream& out_;
+  bool header_;
 };
 
+class CsvSink : public engine::script::RowSink {
+ public:
+  explicit CsvSink(std::ostream& out, bool header = true) : out_(out), header_(header) {}
+  void columns(const std::vector<std::string>& names) override;
+  void row(const std::vector<engine::Value>& values) override;
+
+ private:
+  std::ostream& out_;
+  bool header_;
+};
+
+// Rows written as INSERT statements of the dialect into `table`, one per line.
+class InsertStatementSink : public engine::script::RowSink {
+ public:
+  InsertStatementSink(std::ostream& out, std::string table) : out_(out), table_(std::move(table)) {}
+  void columns(const std::vector<std::string>& names) override;
+  void row(const std::vector<engine::Value>& values) override;
+
+ private:
+  std::ostream& out_;
+  std::string table_;
+  std::string columnList_;
+};
+
+std::unique_ptr<engine::script::RowSink> makeSink(OutputFormat format, bool header,
+                                                  std::ostream& out);
+
+// A value as text: numbers in their shortest exact decimal form, texts as they are (escaped
+// for the tab-separated form by its sink), null as "".
 std::string formatValue(const engine::Value& v);
+// A value as a literal of the dialect: 'text' with '' for an apostrophe, NULL, a number.
+std::string sqlLiteral(const engine::Value& v);
 
 }  // namespace brvsql

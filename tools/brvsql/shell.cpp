@@ -1,15 +1,19 @@
 #include "tools/brvsql/shell.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/error.h"
 #include "engine/script/parser.h"
 #include "engine/text.h"
+#include "tools/brvsql/meta_commands.h"
 #include "tools/brvsql/output.h"
 
 namespace brvsql {
 
 namespace {
+
+using engine::script::ScriptTextState;
 
 // A meta-command is a line whose first non-blank character is "." followed by a letter.
 bool isMetaCommand(const std::string& line) {
@@ -25,70 +29,180 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+// The start of a statement as an error report shows it: its first line, at most 40
+// characters, "..." where more follows.
+std::string excerpt(std::string_view text) {
+  constexpr std::size_t kMost = 40;
+  std::size_t lineEnd = std::min(text.find('\n'), text.size());
+  std::string_view first = engine::trimBlanks(text.substr(0, lineEnd));
+  bool more = lineEnd < text.size() && !engine::trimBlanks(text.substr(lineEnd)).empty();
+  if (first.size() > kMost) {
+    first = first.substr(0, kMost);
+    more = true;
+  }
+  return std::string(first) + (more ? "..." : "");
+}
+
+// Where the statement after `from` begins: past blanks, ";" and line comments.
+std::size_t nextStatementStart(const std::string& text, std::size_t from) {
+  std::size_t i = from;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+      ++i;
+    } else if ((c == '-' || c == '/') && i + 1 < text.size() && text[i + 1] == c) {
+      i = std::min(text.find('\n', i), text.size());
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 }  // namespace
 
 Shell::Shell(Target& target, std::vector<std::pair<std::string, engine::Value>> params,
-             std::ostream& out, std::ostream& err)
-    : target_(target), params_(std::move(params)), out_(out), err_(err) {}
+             std::ostream& out, std::ostream& err, ShellSettings settings)
+    : target_(target),
+      params_(std::move(params)),
+      out_(out),
+      err_(err),
+      settings_(settings),
+      sink_(makeSink(settings.format, settings.header, out)) {}
+
+Shell::~Shell() = default;
 
 template <typename F>
-void Shell::reported(F&& action) {
+void Shell::reported(int line, const std::string& text, F&& action) {
+  std::string where = " at line " + std::to_string(line) + " (" + excerpt(text) + ")";
   try {
     action();
+    return;
   } catch (const engine::Error& e) {
-    err_ << "error " << e.code() << ": " << e.what() << '\n';
-    failed_ = true;
+    err_ << "error " << e.code() << where << ": " << e.what() << '\n';
   } catch (const std::exception& e) {
-    err_ << "error: " << e.what() << '\n';
-    failed_ = true;
+    err_ << "error" << where << ": " << e.what() << '\n';
   }
+  err_.flush();
+  failed_ = true;
+  if (settings_.bail) stopped_ = true;
 }
 
 void Shell::runScript(std::istream& in) {
-  std::string pending;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (isMetaCommand(line)) {
-      runSql(pending);
-      pending.clear();
-      runMeta(line);
-    } else {
-      pending += line;
-      pending += '\n';
-    }
-  }
-  runSql(pending);
+  for (std::string line; !stopped_ && std::getline(in, line);) feedLine(std::move(line));
+  endOfInput();
 }
 
-void Shell::runSql(const std::string& text) {
-  std::vector<std::string> statements;
-  reported([&] { statements = engine::script::splitStatements(text); });
-  TabSeparatedSink sink(out_);
-  for (const std::string& statement : statements) {
-    reported([&] { target_.run(statement, params_, sink); });
+void Shell::runText(const std::string& text) {
+  std::istringstream in(text);
+  runScript(in);
+}
+
+void Shell::feedLine(std::string line) {
+  if (stopped_) return;
+  ++line_;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A meta-command only where a statement may begin: a line of a text literal, a comment or
+  // an unfinished statement that begins with "." is part of it.
+  if (isMetaCommand(line) && (pending_.empty() || pendingIsWhole())) {
+    if (!pending_.empty()) runPending();
+    if (!stopped_) runMeta(line);
+    return;
   }
-  out_.flush();
+  if (pending_.empty()) {
+    // Blank and comment lines before a statement leave the prompt as it is.
+    std::string_view t = engine::trimBlanks(line);
+    if (t.empty() || t.substr(0, 2) == "--" || t.substr(0, 2) == "//") return;
+    pendingLine_ = line_;
+  }
+  pending_ += line;
+  pending_ += '\n';
+  shapeKnown_ = false;
+  // Only a line with a ";" (or the end of a comment after one) can end a statement; the
+  // others need no look at the whole text.
+  if (line.find(';') == std::string::npos && line.find("*/") == std::string::npos) return;
+  engine::script::ScriptTextShape shape = shapeOfPending();
+  if (shape.state == ScriptTextState::Blank) {
+    pending_.clear();
+    return;
+  }
+  // A statement runs once its ";" is typed; a block's inner ";" leaves it unfinished.
+  if (shape.endsWithSemicolon && shape.state != ScriptTextState::Unfinished) runPending();
+}
+
+engine::script::ScriptTextShape Shell::shapeOfPending() {
+  if (!shapeKnown_) {
+    shape_ = engine::script::scriptTextShape(pending_);
+    shapeKnown_ = true;
+  }
+  return shape_;
+}
+
+bool Shell::pendingIsWhole() {
+  return shapeOfPending().state == ScriptTextState::Complete;
+}
+
+void Shell::endOfInput() {
+  if (!stopped_ && !pending_.empty()) runPending();
+  pending_.clear();
+}
+
+void Shell::runPending() {
+  // Blank lines before the text keep the line numbers of the whole input in every message,
+  // the parser's and the runtime's alike.
+  const std::string text = std::string(static_cast<std::size_t>(pendingLine_ - 1), '\n') + pending_;
+  pending_.clear();
+  shapeKnown_ = false;
+  std::size_t done = 0;
+  try {
+    engine::script::StatementReader reader(text);
+    while (std::optional<engine::script::StatementReader::Piece> piece = reader.next()) {
+      done = piece->end;
+      std::string placed = std::string(static_cast<std::size_t>(piece->line - 1), '\n') +
+                           std::string(static_cast<std::size_t>(piece->column - 1), ' ') +
+                           piece->text;
+      reported(piece->line, piece->text, [&] {
+        target_.run(placed, params_, *sink_);
+        if (target_.scriptReturned()) stopped_ = true;
+      });
+      out_.flush();
+      if (stopped_) return;
+    }
+  } catch (const engine::Error& e) {
+    // The statement after the last one read does not parse; those before it have run.
+    std::size_t start = nextStatementStart(text, done);
+    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
+    reported(line, text.substr(start), [&] { throw e; });
+  }
 }
 
 void Shell::runMeta(const std::string& line) {
   std::vector<std::string> w = words(line);
   const std::string command = engine::toLowerAscii(w[0]);
-  auto needName = [&](std::size_t most) {
-    if (w.size() < 2 || w.size() > most) {
-      throw std::invalid_argument(w[0] + ": expected a name" +
-                                  (most > 2 ? std::string(" and optionally EXCLUSIVE") : ""));
+  auto arguments = [&](std::size_t least, std::size_t most, const char* expected) {
+    if (w.size() < least + 1 || w.size() > most + 1) {
+      throw std::invalid_argument(w[0] + ": expected " + expected);
     }
   };
-  reported([&] {
+  reported(line_, line, [&] {
     if (command == ".tables") {
-      for (const std::string& t : target_.tables()) out_ << t << '\n';
+      arguments(0, 0, "no argument");
+      std::vector<std::string> names = target_.tables();
+      std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return engine::toLowerAscii(a) < engine::toLowerAscii(b);
+      });
+      for (const std::string& t : names) out_ << t << '\n';
     } else if (command == ".objects") {
+      arguments(0, 0, "no argument");
       for (const auto& [kind, name] : target_.objects()) out_ << kind << '\t' << name << '\n';
     } else if (command == ".schema") {
-      needName(2);
-      out_ << target_.schema(w[1]);
+      arguments(0, 1, "a name or nothing");
+      out_ << target_.schema(w.size() > 1 ? w[1] : std::string());
+    } else if (command == ".dump") {
+      arguments(0, 1, "a table name or nothing");
+      dump(w.size() > 1 ? w[1] : std::string());
     } else if (command == ".open") {
-      needName(3);
+      arguments(1, 2, "a name and optionally EXCLUSIVE");
       bool exclusive = w.size() == 3;
       if (exclusive && !engine::equalsIgnoreCase(w[2], "EXCLUSIVE")) {
         throw std::invalid_argument(".open: expected EXCLUSIVE after the name, found " + w[2]);
@@ -96,19 +210,46 @@ void Shell::runMeta(const std::string& line) {
       target_.closeTable();
       out_ << target_.open(w[1], exclusive) << '\n';
     } else if (command == ".reindex") {
-      needName(2);
+      arguments(1, 1, "a name");
       target_.reindex(w[1]);
+    } else if (command == ".help") {
+      out_ << kMetaCommandHelp;
+    } else if (command == ".quit" || command == ".exit") {
+      stopped_ = true;
     } else {
-      throw std::invalid_argument("unknown command " + w[0] +
-                                  " (known: .tables .objects .schema .open .reindex)");
+      throw std::invalid_argument("unknown command " + w[0] + " (.help lists the commands)");
     }
   });
   out_.flush();
 }
 
+void Shell::dump(const std::string& table) {
+  std::vector<std::string> tables;
+  if (table.empty()) {
+    tables = target_.tables();
+  } else {
+    tables.push_back(table);
+  }
+  for (const std::string& name : tables) {
+    InsertStatementSink sink(out_, name);
+    target_.run("SELECT * FROM \"" + name + "\";", {}, sink);
+  }
+}
+
 void Shell::finish() {
-  reported([&] { target_.closeTable(); });
-  reported([&] {
+  auto report = [&](auto&& action) {
+    try {
+      action();
+    } catch (const engine::Error& e) {
+      err_ << "error " << e.code() << ": " << e.what() << '\n';
+      failed_ = true;
+    } catch (const std::exception& e) {
+      err_ << "error: " << e.what() << '\n';
+      failed_ = true;
+    }
+  };
+  report([&] { target_.closeTable(); });
+  report([&] {
     if (target_.inTransaction()) {
       target_.rollback();
       throw std::runtime_error(

@@ -20,6 +20,8 @@ class Target {
   virtual void run(const std::string& statement,
                    const std::vector<std::pair<std::string, engine::Value>>& params,
                    engine::script::RowSink& sink) = 0;
+  // The last statement run was RETURN at the level of the script (directly or in a block).
+  virtual bool scriptReturned() = 0;
   virtual bool inTransaction() = 0;
   virtual void rollback() = 0;
 
@@ -27,12 +29,13 @@ class Target {
   virtual std::vector<std::string> tables() = 0;
   // .objects: (kind, name) of every object of the dictionary.
   virtual std::vector<std::pair<std::string, std::string>> objects() = 0;
-  // .schema NAME: the statements that declare the object.
+  // .schema [NAME]: the statements that declare the object, or every object when `name` is
+  // empty, such that running them on a new dictionary makes the same objects.
   virtual std::string schema(const std::string& name) = 0;
   // .open NAME [EXCLUSIVE]: opens the table, keeps it open, returns its record count.
   virtual std::int64_t open(const std::string& table, bool exclusive) = 0;
   virtual void closeTable() = 0;
-  // .reindex NAME
+  // .reindex NAME: also rebuilds indexes built under another collator version.
   virtual void reindex(const std::string& table) = 0;
 };
 

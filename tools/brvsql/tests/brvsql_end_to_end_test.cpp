@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "engine/collation.h"
 #include "engine/connection.h"
 #include "engine/settings.h"
 #include "engine/store/dictionary.h"
@@ -45,8 +46,12 @@ class BrvsqlProgram : public ::testing::Test {
   // Runs brvsql with `args` and `script` as its script file.
   Result run(const std::string& args, const std::string& script) {
     writeFile(dir_ / "script.sql", script);
-    std::string command = std::string(BRVSQL_PATH) + " " + args + " " +
-                          quoted((dir_ / "script.sql").string()) + " > " +
+    return runArgs(args + " " + quoted((dir_ / "script.sql").string()));
+  }
+
+  // Runs brvsql with `args` alone, its standard input empty; `prefix` goes before the program.
+  Result runArgs(const std::string& args, const std::string& prefix = "") {
+    std::string command = prefix + std::string(BRVSQL_PATH) + " " + args + " < /dev/null > " +
                           quoted((dir_ / "out").string()) + " 2> " +
                           quoted((dir_ / "err").string()) + "; echo $? > " +
                           quoted((dir_ / "status").string());
@@ -81,7 +86,10 @@ TEST_F(BrvsqlProgram, RunsScriptPrintsRowsAndReportsFailures) {
                  "SELECT TOP 1 Obd, Poc FROM cis_obd ORDER BY Obd;\n"
                  ".tables\n");
   EXPECT_EQ(r.out, "Obd\tPoc\n201809\t0.07\ncis_obd\n");
-  EXPECT_EQ(r.err.rfind("error 7057: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("error 7057 at line 4 (INSERT INTO cis_obd VALUES (:nObd, 1);): ",
+                        0),
+            0u)
+      << r.err;
   EXPECT_EQ(r.status, 1);
 }
 
@@ -129,8 +137,159 @@ TEST_F(BrvsqlProgram, DirectoryTargetOpensFreeTables) {
   }
   Result r = run(quoted(dir_.string()), ".tables\n.open k118cale\n.reindex k118cale\n.open k118cale EXCLUSIVE\n.objects\n");
   EXPECT_EQ(r.out, "k118cale\n8\n8\n");
-  EXPECT_EQ(r.err, "error 2106: .objects needs a dictionary, not a directory\n");
+  EXPECT_EQ(r.err, "error 2106 at line 5 (.objects): .objects needs a dictionary, not a directory\n");
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(BrvsqlProgram, ScriptCases) {
+  fs::path dict = createDictionary();
+  const std::string target = quoted(dict.string());
+  ASSERT_EQ(runArgs("-c 'CREATE TABLE t (a Integer, m Memo) IN DATABASE;' " + target).status, 0);
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* script;
+    const char* out;
+    std::vector<std::string> errParts;  // each must stand in the error output, in this order
+    int status;
+    const char* rowsAfter;  // SELECT a FROM t ORDER BY a, one per line
+  } cases[] = {
+      {"a parse error between good statements", "",
+       "INSERT INTO t VALUES (1, NULL);\n"
+       "CREATE TABLE u (a Bogus(3)) IN DATABASE;\n"
+       "INSERT INTO t VALUES (2, NULL);\n",
+       "",
+       {"error 2101 at line 2 (CREATE TABLE u (a Bogus(3)) IN DATABASE;): line 2, column 19: ",
+        "Bogus"},
+       1, "1\n2\n"},
+      {"a broken IF does not cancel the DELETE before it", "",
+       "INSERT INTO t VALUES (1, NULL);\nDELETE FROM t;\n\nIF 1 = 1 THEN\n  SELECT 1;\n",
+       "", {"error 2101 at line 4 (IF 1 = 1 THEN...): line 6, column 1: expected END"}, 1, ""},
+      {"a failing statement, the rest go on", "",
+       "INSERT INTO t VALUES (1, NULL);\nINSERT INTO nowhere VALUES (1);\n"
+       "INSERT INTO t VALUES (2, NULL);\n",
+       "", {"error 5004 at line 2 (INSERT INTO nowhere VALUES (1);): "}, 1, "1\n2\n"},
+      {"--bail stops at the first failure", "--bail",
+       "INSERT INTO t VALUES (1, NULL);\nINSERT INTO nowhere VALUES (1);\n"
+       "INSERT INTO t VALUES (2, NULL);\n",
+       "", {"error 5004 at line 2 "}, 1, "1\n"},
+      {"--bail rolls back the transaction the failure leaves open", "--bail",
+       "BEGIN TRANSACTION;\nINSERT INTO t VALUES (1, NULL);\nINSERT INTO nowhere VALUES (1);\n"
+       "COMMIT WORK;\n",
+       "", {"error 5004 at line 3 ", "ended inside a transaction"}, 1, ""},
+      {"a text literal with a line beginning with a dot is data", "",
+       "INSERT INTO t VALUES (1, 'x\n.net\n.tables');\nSELECT m FROM t;\n",
+       "m\nx\\n.net\\n.tables\n", {}, 0, "1\n"},
+      {"RETURN ends the script", "",
+       "INSERT INTO t VALUES (1, NULL);\nRETURN;\nINSERT INTO t VALUES (2, NULL);\n.tables\n", "",
+       {}, 0, "1\n"},
+      {"RETURN inside IF ends the script", "",
+       "INSERT INTO t VALUES (1, NULL);\nIF :stop = 1 THEN\n  RETURN;\nEND IF;\n"
+       "INSERT INTO t VALUES (2, NULL);\n",
+       "", {}, 0, "1\n"},
+      {"functions are named as the dialect writes them", "", "SELECT LEFT('abc') AS x;\n", "",
+       {"error 2206 at line 1 (SELECT LEFT('abc') AS x;): ", "LEFT takes 2 arguments"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(runArgs("-c 'DELETE FROM t;' " + target).status, 0) << c.name;
+    Result r = run(std::string(c.options) + " --param stop=1 " + target, c.script);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    std::size_t at = 0;
+    for (const std::string& part : c.errParts) {
+      at = r.err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << c.name << ": " << part << "\nin: " << r.err;
+    }
+    if (c.errParts.empty()) {
+      EXPECT_EQ(r.err, "") << c.name;
+    }
+    EXPECT_EQ(r.err.find("__"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    Result rows = runArgs("--no-header -c 'SELECT a FROM t ORDER BY a;' " + target);
+    EXPECT_EQ(rows.out, c.rowsAfter) << c.name;
+  }
+}
+
+TEST_F(BrvsqlProgram, HelpVersionOneShotAndOutputForms) {
+  Result help = runArgs("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"usage: brvsql", "-c SQL", "--bail", "--csv", "--no-header", ".dump",
+                           ".quit", "passwords.ini", "process list", "Exit status"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  Result version = runArgs("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("FileVersion: "), std::string::npos) << version.out;
+  EXPECT_NE(version.out.find("InternalName: Borvana - SQL"), std::string::npos) << version.out;
+
+  Result tab = runArgs("-c \"SELECT 'a,b' AS x, 2 AS y; SELECT 3 AS z;\" " + quoted(dir_.string()));
+  EXPECT_EQ(tab.out, "x\ty\na,b\t2\nz\n3\n");
+  EXPECT_EQ(tab.status, 0);
+  Result csv =
+      runArgs("--csv --no-header -c \"SELECT 'a,b' AS x, 2 AS y;\" " + quoted(dir_.string()));
+  EXPECT_EQ(csv.out, "\"a,b\",2\r\n");
+}
+
+TEST_F(BrvsqlProgram, LoginsTakeTheConfiguredPasswordOrAskOnTheTerminal) {
+  fs::path dict = createDictionary();
+  const std::string target = quoted(dict.string());
+  Result setup = run(target,
+                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
+                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
+                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
+                     "GRANT SELECT ON t TO [PUBLIC];\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  Result asPublic = runArgs("--user public -c 'SELECT count(*) AS n FROM t;' " + target);
+  EXPECT_EQ(asPublic.status, 0) << asPublic.err;
+  EXPECT_EQ(asPublic.out, "n\n0\n");
+  // Without a controlling terminal there is nobody to ask.
+  Result asBob = runArgs("--user bob -c 'SELECT 1;' " + target, "setsid -w ");
+  EXPECT_EQ(asBob.status, 2);
+  EXPECT_NE(asBob.err.find("the password of user bob is needed and there is no terminal"),
+            std::string::npos)
+      << asBob.err;
+  Result bobWithPassword = runArgs("--user bob --password Bob-pw1 -c 'SELECT 1 AS x;' " + target);
+  EXPECT_EQ(bobWithPassword.status, 0) << bobWithPassword.err;
+}
+
+TEST_F(BrvsqlProgram, DumpWritesRowsThatLoadAgain) {
+  fs::path dict = createDictionary();
+  const std::string target = quoted(dict.string());
+  Result setup = run(target,
+                     "CREATE TABLE t (k Char(5), n Numeric(9,3), m Memo, d Date) IN DATABASE;\n"
+                     "INSERT INTO t VALUES ('it''s', 0.07, 'two\n.lines', '2019-01-31');\n"
+                     "INSERT INTO t VALUES ('b', NULL, NULL, NULL);\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  Result dump = runArgs("-c '.dump t' " + target);
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  Result reload = run(target, "DELETE FROM t;\n" + dump.out);
+  EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
+  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
+  EXPECT_NE(dump.out.find("'it''s'"), std::string::npos) << dump.out;
+}
+
+TEST_F(BrvsqlProgram, ReindexRebuildsAnIndexOfAnotherCollatorVersion) {
+  fs::path dict = createDictionary();
+  {
+    // The table and its index as another collator version built them.
+    engine::setCollationVersionOverride("another-collator-1.0");
+    auto c = engine::Connection::toDictionary(dict, "AdsSys", engine::passwords().admin);
+    c->runScript(
+        "CREATE TABLE t (a Char(3)) IN DATABASE;\n"
+        "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', '[A]', 'a', '', 2051, 512, '');\n"
+        "INSERT INTO t VALUES ('x');\n",
+        {}, nullptr);
+    engine::setCollationVersionOverride("");
+  }
+  const std::string target = quoted(dict.string());
+  Result stale = runArgs("-c '.open t' " + target);
+  EXPECT_EQ(stale.status, 1);
+  EXPECT_NE(stale.err.find("error 5175"), std::string::npos) << stale.err;
+  Result repaired = runArgs("-c '.reindex t' " + target);
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_EQ(repaired.err, "");
+  Result open = runArgs("-c '.open t' " + target);
+  EXPECT_EQ(open.status, 0) << open.err;
+  EXPECT_EQ(open.out, "1\n");
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ TEST(Options, ReadsUserPasswordParametersTargetAndScript) {
   EXPECT_EQ(defaults.script, "-");
 }
 
+TEST(Options, OneShotOutputAndStopOptions) {
+  Options o = parseOptions({"-c", "SELECT 1;", "--csv", "--no-header", "--bail", "/d"});
+  EXPECT_EQ(o.command, "SELECT 1;");
+  EXPECT_EQ(o.format, OutputFormat::Csv);
+  EXPECT_FALSE(o.header);
+  EXPECT_TRUE(o.bail);
+  // --help and --version need no target.
+  EXPECT_TRUE(parseOptions({"--help"}).help);
+  EXPECT_TRUE(parseOptions({"--version"}).version);
+}
+
 TEST(Options, ParameterValuesKeepCodesAsText) {
   struct Case {
     const char* text;
@@ -48,6 +59,8 @@ TEST(Options, WrongCommandLinesAreNamed) {
       {{"--param", "novalue", "/d"}, "--param novalue: expected NAME=VALUE"},
       {{"--verbose", "/d"}, "unknown option --verbose"},
       {{"/d", "a.sql", "b.sql"}, "unexpected argument b.sql"},
+      {{"-c", "SELECT 1;", "/d", "a.sql"}, "-c and a SCRIPT cannot be given together"},
+      {{"/d", "-c"}, "-c needs a value"},
   };
   for (const Case& c : cases) {
     try {

@@ -17,21 +17,23 @@ class RecordingTarget : public Target {
            engine::script::RowSink& sink) override {
     statements.push_back(statement);
     lastParams = params;
+    returned = statement.find("RETURN") != std::string::npos;
     if (statement.find("fail") != std::string::npos) throw engine::Error(7057, "key violation");
-    if (statement.find("BEGIN") == 0) transaction = true;
-    if (statement.find("SELECT") == 0) {
+    if (statement.find("BEGIN") != std::string::npos) transaction = true;
+    if (statement.find("SELECT") != std::string::npos) {
       sink.columns({"Obd", "Zod"});
       sink.row({std::string("201809"), std::monostate{}});
       sink.row({std::int64_t{7}, std::string("a\tb\nc\\")});
       sink.row({0.07, 2.5});
     }
   }
+  bool scriptReturned() override { return returned; }
   bool inTransaction() override { return transaction; }
   void rollback() override {
     transaction = false;
     rolledBack = true;
   }
-  std::vector<std::string> tables() override { return {"cis_obd", "cis_rok"}; }
+  std::vector<std::string> tables() override { return {"cis_rok", "cis_obd"}; }
   std::vector<std::pair<std::string, std::string>> objects() override {
     return {{"table", "cis_obd"}, {"user", "AdsSys"}};
   }
@@ -47,6 +49,7 @@ class RecordingTarget : public Target {
   std::vector<std::string> statements, opened, reindexed;
   std::vector<std::pair<std::string, engine::Value>> lastParams;
   bool transaction = false;
+  bool returned = false;
   bool rolledBack = false;
   int closes = 0;
 };
@@ -55,8 +58,8 @@ struct ShellRun {
   RecordingTarget target;
   std::ostringstream out, err;
   int status = -1;
-  explicit ShellRun(const std::string& script) {
-    Shell shell(target, {{"nObd", std::string("201809")}}, out, err);
+  explicit ShellRun(const std::string& script, ShellSettings settings = {}) {
+    Shell shell(target, {{"nObd", std::string("201809")}}, out, err, settings);
     std::istringstream in(script);
     shell.runScript(in);
     shell.finish();
@@ -78,16 +81,49 @@ TEST(Shell, PrintsRowsTabSeparatedWithHeader) {
 
 TEST(Shell, FailingStatementIsReportedAndTheScriptGoesOn) {
   ShellRun r("INSERT INTO t VALUES ('fail');\r\nINSERT INTO t VALUES (1); // fine\n");
-  EXPECT_EQ(r.err.str(), "error 7057: key violation\n");
+  EXPECT_EQ(r.err.str(), "error 7057 at line 1 (INSERT INTO t VALUES ('fail');): key violation\n");
   EXPECT_EQ(r.target.statements.size(), 2u);
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Shell, ParseErrorIsReportedWithItsLine) {
-  ShellRun r("SELECT 1;\nIF 1 THEN SELECT 2;\n");
-  EXPECT_EQ(r.err.str().rfind("error 2101: line 3, column 1: expected END", 0), 0u) << r.err.str();
-  EXPECT_TRUE(r.target.statements.empty());
+TEST(Shell, ParseErrorIsReportedWithItsLineAndTheStatementsBeforeItRun) {
+  ShellRun r("SELECT 1;\n\nIF 1 THEN SELECT 2;\n");
+  EXPECT_EQ(r.err.str(),
+            "error 2101 at line 3 (IF 1 THEN SELECT 2;): line 4, column 1: expected END to close "
+            "the block, found the end of the script\n");
+  EXPECT_EQ(r.target.statements, std::vector<std::string>{"SELECT 1;"});
   EXPECT_EQ(r.status, 1);
+}
+
+TEST(Shell, StatementsRunOneByOneAsTheirSemicolonEndsThem) {
+  RecordingTarget target;
+  std::ostringstream out, err;
+  Shell shell(target, {}, out, err);
+  shell.feedLine("INSERT INTO a");
+  EXPECT_TRUE(shell.inStatement());
+  EXPECT_TRUE(target.statements.empty());
+  shell.feedLine("VALUES (1); INSERT INTO a VALUES (2);");
+  EXPECT_FALSE(shell.inStatement());
+  ASSERT_EQ(target.statements.size(), 2u);
+  // Each statement keeps its place in the input, so that messages name the right line.
+  EXPECT_EQ(target.statements[0], "INSERT INTO a\nVALUES (1);");
+  EXPECT_EQ(target.statements[1], "\n" + std::string(12, ' ') + "INSERT INTO a VALUES (2);");
+  // A block waits for its END however many ";" it holds.
+  shell.feedLine("IF 1 THEN");
+  shell.feedLine("  INSERT INTO a VALUES (3);");
+  EXPECT_TRUE(shell.inStatement());
+  EXPECT_EQ(target.statements.size(), 2u);
+  shell.feedLine("END;");
+  EXPECT_FALSE(shell.inStatement());
+  EXPECT_EQ(target.statements.size(), 3u);
+  // A string or comment that goes on keeps the statement open, ";" or not.
+  shell.feedLine("INSERT INTO a VALUES ('x;");
+  shell.feedLine(".tables');  /* a comment;");
+  EXPECT_TRUE(shell.inStatement());
+  shell.feedLine("*/");
+  EXPECT_FALSE(shell.inStatement());
+  EXPECT_EQ(target.statements.size(), 4u);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST(Shell, MetaCommandsRunBetweenStatements) {
@@ -107,7 +143,7 @@ TEST(Shell, MetaCommandsRunBetweenStatements) {
   EXPECT_EQ(r.target.opened, (std::vector<std::string>{"cis_obd", "cis_obd EXCLUSIVE"}));
   EXPECT_EQ(r.target.reindexed, std::vector<std::string>{"cis_obd"});
   ASSERT_EQ(r.target.statements.size(), 2u);
-  EXPECT_EQ(r.target.statements[1], "INSERT INTO a VALUES (2);");
+  EXPECT_EQ(r.target.statements[1], std::string(7, '\n') + "INSERT INTO a VALUES (2);");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -116,17 +152,46 @@ TEST(Shell, WrongMetaCommandsAreErrors) {
     const char* line;
     const char* message;
   } cases[] = {
-      {".open locked EXCLUSIVE", "error 7008: the table is open elsewhere\n"},
-      {".open", "error: .open: expected a name and optionally EXCLUSIVE\n"},
-      {".open t SHARED", "error: .open: expected EXCLUSIVE after the name, found SHARED\n"},
-      {".schema", "error: .schema: expected a name\n"},
-      {".drop t", "error: unknown command .drop (known: .tables .objects .schema .open .reindex)\n"},
+      {".open locked EXCLUSIVE",
+       "error 7008 at line 1 (.open locked EXCLUSIVE): the table is open elsewhere\n"},
+      {".open", "error at line 1 (.open): .open: expected a name and optionally EXCLUSIVE\n"},
+      {".open t SHARED",
+       "error at line 1 (.open t SHARED): .open: expected EXCLUSIVE after the name, found "
+       "SHARED\n"},
+      {".schema a b", "error at line 1 (.schema a b): .schema: expected a name or nothing\n"},
+      {".drop t", "error at line 1 (.drop t): unknown command .drop (.help lists the commands)\n"},
   };
   for (const Case& c : cases) {
     ShellRun r(c.line);
     EXPECT_EQ(r.err.str(), c.message) << c.line;
     EXPECT_EQ(r.status, 1) << c.line;
   }
+}
+
+TEST(Shell, BailStopsAtTheFirstFailureAndReturnEndsTheScript) {
+  const char* script = "INSERT INTO a VALUES ('fail');\nINSERT INTO a VALUES (1);\n";
+  ShellRun goesOn(script);
+  EXPECT_EQ(goesOn.target.statements.size(), 2u);
+  ShellSettings bail;
+  bail.bail = true;
+  ShellRun stops(script, bail);
+  EXPECT_EQ(stops.target.statements.size(), 1u);
+  EXPECT_EQ(stops.status, 1);
+
+  ShellRun returns("INSERT INTO a VALUES (1);\nRETURN;\nINSERT INTO a VALUES (2);\n.tables\n");
+  EXPECT_EQ(returns.target.statements.size(), 2u);
+  EXPECT_EQ(returns.out.str(), "");
+  EXPECT_EQ(returns.status, 0);
+}
+
+TEST(Shell, CsvAndNoHeader) {
+  ShellSettings csv;
+  csv.format = OutputFormat::Csv;
+  ShellRun r("SELECT * FROM t;\n", csv);
+  EXPECT_EQ(r.out.str(), "Obd,Zod\r\n201809,\r\n7,\"a\tb\nc\\\"\r\n0.07,2.5\r\n");
+  csv.header = false;
+  ShellRun bare("SELECT * FROM t;\n", csv);
+  EXPECT_EQ(bare.out.str().rfind("201809,\r\n", 0), 0u);
 }
 
 TEST(Shell, TransactionLeftOpenIsRolledBackAndReported) {

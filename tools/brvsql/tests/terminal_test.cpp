@@ -1,0 +1,172 @@
+// brvsql on a pseudo-terminal, as an administrator types at it: the banner and prompt, a
+// statement run when its ";" is typed, the continuation prompt, history, .help and .quit.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TerminalSession {
+ public:
+  // Starts brvsql on `target` with a terminal of its own; its history lives in `stateDir`.
+  TerminalSession(const fs::path& target, const fs::path& stateDir) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
+      setenv("TERM", "xterm", 1);
+      execl(BRVSQL_PATH, BRVSQL_PATH, target.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TerminalSession() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads until the output since the last call holds `text` the `count`th time; returns that
+  // output. Fails the test after a generous time (the machine may be busy).
+  std::string waitFor(const std::string& text, int count = 1) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (occurrences(text) < count) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ADD_FAILURE() << "no \"" << text << "\" in:\n" << pending_;
+        break;
+      }
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;  // the program has left
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string seen = pending_;
+    pending_.clear();
+    return seen;
+  }
+
+  int exitStatus() {
+    int status = 0;
+    for (int i = 0; i < 600; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      // Drain the output so that the program never blocks on a full terminal.
+      char buffer[4096];
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0 || read(master_, buffer, sizeof buffer) <= 0) usleep(100000);
+    }
+    ADD_FAILURE() << "brvsql did not leave";
+    return -1;
+  }
+
+ private:
+  int occurrences(const std::string& text) const {
+    int n = 0;
+    for (std::size_t at = pending_.find(text); at != std::string::npos;
+         at = pending_.find(text, at + 1))
+      ++n;
+    return n;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::string pending_;
+};
+
+class BrvsqlTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("brvsql-tty-" + std::to_string(random()));
+    fs::create_directories(dir_ / "state");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(BrvsqlTerminal, StatementsRunAsTheirSemicolonIsTypedWithHistoryHelpAndQuit) {
+  TerminalSession s(dir_, dir_ / "state");
+  ASSERT_TRUE(s.started());
+  std::string banner = s.waitFor("brvsql> ");
+  EXPECT_NE(banner.find("brvsql 1."), std::string::npos) << banner;
+  EXPECT_NE(banner.find(dir_.string()), std::string::npos) << banner;
+
+  // Nothing runs before the ";": the continuation prompt asks for the rest.
+  s.type("SELECT 6 * 7\r");
+  std::string open = s.waitFor("...> ");
+  EXPECT_EQ(open.find("42"), std::string::npos) << open;
+  s.type("AS answer;\r");
+  std::string ran = s.waitFor("brvsql> ");
+  EXPECT_NE(ran.find("answer\r\n42\r\n"), std::string::npos) << ran;
+
+  // The up arrow brings the last line back; Enter runs it again.
+  s.type("SELECT 'again' AS w;\r");
+  s.waitFor("brvsql> ");
+  s.type("\x1b[A\r");
+  std::string recalled = s.waitFor("brvsql> ");
+  EXPECT_NE(recalled.find("w\r\nagain\r\n"), std::string::npos) << recalled;
+
+  s.type(".help\r");
+  std::string help = s.waitFor("brvsql> ");
+  EXPECT_NE(help.find(".schema [NAME]"), std::string::npos) << help;
+  EXPECT_NE(help.find(".quit"), std::string::npos) << help;
+
+  s.type("SELECT * FROM nowhere;\r");
+  std::string failed = s.waitFor("brvsql> ");
+  EXPECT_NE(failed.find("error "), std::string::npos) << failed;
+
+  s.type(".quit\r");
+  EXPECT_EQ(s.exitStatus(), 1);  // the session's status: one statement failed
+
+  const fs::path historyFile = dir_ / "state" / "brvn" / "brvsql_history";
+  std::ifstream history(historyFile);
+  std::stringstream kept;
+  kept << history.rdbuf();
+  EXPECT_NE(kept.str().find("answer;"), std::string::npos) << kept.str();
+  EXPECT_EQ(fs::status(historyFile).permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+
+  // The next session starts with that history: the up arrow brings back its last line.
+  TerminalSession next(dir_, dir_ / "state");
+  next.waitFor("brvsql> ");
+  next.type("\x1b[A\r");
+  EXPECT_EQ(next.exitStatus(), 0);
+}
+
+TEST_F(BrvsqlTerminal, EndOfInputLeavesWithTheSessionsStatus) {
+  TerminalSession s(dir_, dir_ / "state");
+  ASSERT_TRUE(s.started());
+  s.waitFor("brvsql> ");
+  s.type("SELECT 1 AS one;\r");
+  s.waitFor("brvsql> ");
+  s.type("\x04");  // Ctrl-D at an empty prompt
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+}  // namespace
