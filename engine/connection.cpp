@@ -52,7 +52,8 @@ int argInt(const std::vector<Value>& args, std::size_t i, const std::string& pro
 void requireArgs(const std::vector<Value>& args, std::size_t n, const std::string& procedure) {
   if (args.size() != n)
     throw Error(code::InvalidArgument, procedure + " takes " + std::to_string(n) +
-                                           " arguments, not " + std::to_string(args.size()));
+                                           (n == 1 ? " argument, not " : " arguments, not ") +
+                                           std::to_string(args.size()));
 }
 
 std::string serializeParams(const std::vector<script::RoutineParam>& params) {

@@ -777,7 +777,8 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
   if (args.size() != def.params.size()) {
     throw engine::Error(code::WrongArgumentCount,
                         def.name + " takes " + std::to_string(def.params.size()) +
-                            " arguments, not " + std::to_string(args.size()),
+                            (def.params.size() == 1 ? " argument, not " : " arguments, not ") +
+                            std::to_string(args.size()),
                         def.name);
   }
   if (depth_ >= MaxDepth) {
