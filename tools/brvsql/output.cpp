@@ -65,28 +65,24 @@ std::string sqlLiteral(const engine::Value& v) {
   return "NULL";
 }
 
-void TabSeparatedSink::columns(const std::vector<std::string>& names) {
-  if (!header_) return;
-  for (std::size_t i = 0; i < names.size(); ++i) out_ << (i ? "\t" : "") << escaped(names[i]);
-  out_ << '\n';
+void DelimitedSink::line(const std::vector<std::string>& fields) {
+  const bool csv = format_ == OutputFormat::Csv;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out_ << (csv ? ',' : '\t');
+    out_ << (csv ? csvField(fields[i]) : escaped(fields[i]));
+  }
+  out_ << (csv ? "\r\n" : "\n");
 }
 
-void TabSeparatedSink::row(const std::vector<engine::Value>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out_ << (i ? "\t" : "") << escaped(formatValue(values[i]));
-  out_ << '\n';
+void DelimitedSink::columns(const std::vector<std::string>& names) {
+  if (header_) line(names);
 }
 
-void CsvSink::columns(const std::vector<std::string>& names) {
-  if (!header_) return;
-  for (std::size_t i = 0; i < names.size(); ++i) out_ << (i ? "," : "") << csvField(names[i]);
-  out_ << "\r\n";
-}
-
-void CsvSink::row(const std::vector<engine::Value>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out_ << (i ? "," : "") << csvField(formatValue(values[i]));
-  out_ << "\r\n";
+void DelimitedSink::row(const std::vector<engine::Value>& values) {
+  std::vector<std::string> fields;
+  fields.reserve(values.size());
+  for (const engine::Value& v : values) fields.push_back(formatValue(v));
+  line(fields);
 }
 
 void InsertStatementSink::columns(const std::vector<std::string>& names) {
@@ -98,12 +94,6 @@ void InsertStatementSink::row(const std::vector<engine::Value>& values) {
   out_ << "INSERT INTO " << table_ << " (" << columnList_ << ") VALUES (";
   for (std::size_t i = 0; i < values.size(); ++i) out_ << (i ? ", " : "") << sqlLiteral(values[i]);
   out_ << ");\n";
-}
-
-std::unique_ptr<engine::script::RowSink> makeSink(OutputFormat format, bool header,
-                                                  std::ostream& out) {
-  if (format == OutputFormat::Csv) return std::make_unique<CsvSink>(out, header);
-  return std::make_unique<TabSeparatedSink>(out, header);
 }
 
 }  // namespace brvsql

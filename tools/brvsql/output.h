@@ -13,25 +13,19 @@
 
 namespace brvsql {
 
-class TabSeparatedSink : public engine::script::RowSink {
+// Rows as lines of delimited text, in one of the output formats.
+class DelimitedSink : public engine::script::RowSink {
  public:
-  explicit TabSeparatedSink(std::ostream& out, bool header = true) : out_(out), header_(header) {}
+  DelimitedSink(std::ostream& out, OutputFormat format, bool header)
+      : out_(out), format_(format), header_(header) {}
   void columns(const std::vector<std::string>& names) override;
   void row(const std::vector<engine::Value>& values) override;
 
  private:
-  std::ostream& out_;
-  bool header_;
-};
+  void line(const std::vector<std::string>& fields);
 
-class CsvSink : public engine::script::RowSink {
- public:
-  explicit CsvSink(std::ostream& out, bool header = true) : out_(out), header_(header) {}
-  void columns(const std::vector<std::string>& names) override;
-  void row(const std::vector<engine::Value>& values) override;
-
- private:
   std::ostream& out_;
+  OutputFormat format_;
   bool header_;
 };
 
@@ -47,9 +41,6 @@ class InsertStatementSink : public engine::script::RowSink {
   std::string table_;
   std::string columnList_;
 };
-
-std::unique_ptr<engine::script::RowSink> makeSink(OutputFormat format, bool header,
-                                                  std::ostream& out);
 
 // A value as text: numbers in their shortest exact decimal form, texts as they are (escaped
 // for the tab-separated form by its sink), null as "".

@@ -68,7 +68,7 @@ Shell::Shell(Target& target, std::vector<std::pair<std::string, engine::Value>> 
       out_(out),
       err_(err),
       settings_(settings),
-      sink_(makeSink(settings.format, settings.header, out)) {}
+      sink_(std::make_unique<DelimitedSink>(out, settings.format, settings.header)) {}
 
 Shell::~Shell() = default;
 

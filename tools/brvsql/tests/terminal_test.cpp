@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -22,13 +23,20 @@ namespace {
 
 class TerminalSession {
  public:
-  // Starts brvsql on `target` with a terminal of its own; its history lives in `stateDir`.
-  TerminalSession(const fs::path& target, const fs::path& stateDir) {
+  // Starts brvsql with `options` on `target` with a terminal of its own; its history lives in
+  // `stateDir`.
+  TerminalSession(const fs::path& target, const fs::path& stateDir,
+                  std::vector<std::string> options = {}) {
+    options.insert(options.begin(), BRVSQL_PATH);
+    options.push_back(target.string());
+    std::vector<char*> argv;
+    for (std::string& o : options) argv.push_back(o.data());
+    argv.push_back(nullptr);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
       setenv("TERM", "xterm", 1);
-      execl(BRVSQL_PATH, BRVSQL_PATH, target.c_str(), static_cast<char*>(nullptr));
+      execv(BRVSQL_PATH, argv.data());
       _exit(127);
     }
   }
@@ -166,6 +174,32 @@ TEST_F(BrvsqlTerminal, EndOfInputLeavesWithTheSessionsStatus) {
   s.type("SELECT 1 AS one;\r");
   s.waitFor("brvsql> ");
   s.type("\x04");  // Ctrl-D at an empty prompt
+  EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST_F(BrvsqlTerminal, AsksForThePasswordOfAnotherUserWithoutEcho) {
+  const fs::path dict = dir_ / "ORG" / "bvico.add";
+  std::ofstream(dir_ / "make.sql") << "CREATE DATABASE \"" << dict.string()
+                                   << "\" PASSWORD :AdminPassword ENCRYPT False;\n";
+  std::ofstream(dir_ / "user.sql") << "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n";
+  const std::string brvsql = std::string(BRVSQL_PATH) + " ";
+  ASSERT_EQ(std::system((brvsql + "'" + dir_.string() + "' '" + (dir_ / "make.sql").string() +
+                         "' > /dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system((brvsql + "'" + dict.string() + "' '" + (dir_ / "user.sql").string() +
+                         "' > /dev/null")
+                            .c_str()),
+            0);
+
+  TerminalSession s(dict, dir_ / "state", {"--user", "bob"});
+  ASSERT_TRUE(s.started());
+  s.waitFor("Password of bob: ");
+  s.type("Bob-pw1\r");
+  std::string session = s.waitFor("brvsql> ");
+  EXPECT_EQ(session.find("Bob-pw1"), std::string::npos) << "the password must not be echoed";
+  EXPECT_NE(session.find("as bob"), std::string::npos) << session;
+  s.type(".quit\r");
   EXPECT_EQ(s.exitStatus(), 0);
 }
 
