@@ -20,7 +20,8 @@ std::filesystem::path historyFile();
 
 // Reads lines from the terminal with line editing and history until the shell stops or the
 // input ends, feeding each to `shell`. The history is read before and written after, readable
-// by its owner alone (statements may hold passwords).
+// by its owner alone. A statement enters it once whole, and never when it may carry a password
+// (mayCarryPassword).
 void runInteractive(Shell& shell);
 
 }  // namespace brvsql

@@ -1,5 +1,6 @@
 // brvsql on a pseudo-terminal, as an administrator types at it: the banner and prompt, a
-// statement run when its ";" is typed, the continuation prompt, history, .help and .quit.
+// statement run when its ";" is typed, the continuation prompt, history (without the statements
+// that carry a password), .help and .quit.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -165,6 +166,44 @@ TEST_F(BrvsqlTerminal, StatementsRunAsTheirSemicolonIsTypedWithHistoryHelpAndQui
   next.waitFor("brvsql> ");
   next.type("\x1b[A\r");
   EXPECT_EQ(next.exitStatus(), 0);
+}
+
+TEST_F(BrvsqlTerminal, StatementsThatCarryAPasswordStayOutOfTheHistory) {
+  // A history of an earlier version, with a line that holds a password.
+  fs::create_directories(dir_ / "state" / "brvn");
+  std::ofstream(dir_ / "state" / "brvn" / "brvsql_history")
+      << "_HiStOrY_V2_\nSELECT\\0401;\nPASSWORD\\040'Old-secret'\\040ENCRYPT\\040False;\n";
+  TerminalSession s(dir_, dir_ / "state");
+  ASSERT_TRUE(s.started());
+  s.waitFor("brvsql> ");
+  s.type("SELECT 'kept' AS k;\r");
+  s.waitFor("brvsql> ");
+  // Over two lines: the first names no password, the statement they make does.
+  s.type("CREATE DATABASE \"" + (dir_ / "new" / "x.add").string() + "\"\r");
+  s.waitFor("...> ");
+  s.type("PASSWORD 'Hist-secret1' ENCRYPT False;\r");
+  s.waitFor("brvsql> ");
+  EXPECT_TRUE(fs::exists(dir_ / "new" / "x.add"));
+  s.type("EXECUTE PROCEDURE sp_CreateUser('bob', 'Hist-secret2', '');\r");
+  s.waitFor("brvsql> ");
+
+  // Nor does the session itself keep them: the up arrow skips to the ordinary statement.
+  s.type("\x1b[A\r");
+  std::string recalled = s.waitFor("brvsql> ");
+  EXPECT_NE(recalled.find("k\r\nkept\r\n"), std::string::npos) << recalled;
+  EXPECT_EQ(recalled.find("Hist-secret"), std::string::npos) << recalled;
+  s.type(".quit\r");
+  s.exitStatus();
+
+  std::ifstream history(dir_ / "state" / "brvn" / "brvsql_history");
+  std::stringstream kept;
+  kept << history.rdbuf();
+  EXPECT_NE(kept.str().find("kept"), std::string::npos) << kept.str();
+  EXPECT_NE(kept.str().find("SELECT\\0401;"), std::string::npos) << kept.str();
+  EXPECT_EQ(kept.str().find("Old-secret"), std::string::npos) << kept.str();
+  EXPECT_EQ(kept.str().find("Hist-secret"), std::string::npos) << kept.str();
+  EXPECT_EQ(kept.str().find("x.add"), std::string::npos) << kept.str();
+  EXPECT_EQ(kept.str().find("sp_CreateUser"), std::string::npos) << kept.str();
 }
 
 TEST_F(BrvsqlTerminal, EndOfInputLeavesWithTheSessionsStatus) {
