@@ -195,7 +195,9 @@ TEST_F(DeleteDataTest, EachFailureOfTheDeletionHasItsMessageAndKeepsLogAndList) 
     expectMessages(expected);
     EXPECT_TRUE(fs::exists(log_));
     EXPECT_EQ(emptied_, 0);
-    if (c.result != kDirMissing) EXPECT_TRUE(fs::exists(pathWin_ / "COMMON" / "bvcom.add"));
+    if (c.result != kDirMissing) {
+      EXPECT_TRUE(fs::exists(pathWin_ / "COMMON" / "bvcom.add"));
+    }
     held.reset();
   }
 }

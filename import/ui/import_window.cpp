@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFontInfo>
 #include <QScreen>
 #include <QThread>
 
@@ -77,14 +76,14 @@ ImportWindowEnvironment defaultImportWindowEnvironment() {
 }
 
 QFont importWindowFont() {
-  QFont font(QStringLiteral("Tahoma"), 8);
+  // The form's sizes are made for Tahoma's narrow letters: where it is missing, a condensed
+  // sans-serif keeps the captions of the fixed-size labels and panels within them.
+  QFont font;
+  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                    QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial")});
+  font.setPointSize(8);
   font.setStyleHint(QFont::SansSerif);
-  if (QFontInfo(font).family() == QStringLiteral("Tahoma")) return font;
-  QFont sans = QApplication::font();
-  sans.setFamily(QStringLiteral("Sans Serif"));
-  sans.setStyleHint(QFont::SansSerif);
-  sans.setPointSize(8);
-  return sans;
+  return font;
 }
 
 TfBrvnReinMain::TfBrvnReinMain(ImportWindowEnvironment environment, QWidget* parent)
@@ -339,7 +338,6 @@ void TfBrvnReinMain::recordsCopied(const std::string& table, long long records) 
   }
   StatusBar->showMessage(text);
   StatusBar->repaint();
-  processEvents();
 }
 
 void TfBrvnReinMain::setBusy(bool busy) {

@@ -49,7 +49,7 @@ struct ImportWindowEnvironment {
 // the user's trash.
 ImportWindowEnvironment defaultImportWindowEnvironment();
 
-// The Tahoma 8 point font of the window, or the system's sans-serif at 8 point without it.
+// The Tahoma 8 point font of the window, or a condensed sans-serif at 8 point without it.
 QFont importWindowFont();
 
 class TfBrvnReinMain : public QWidget, public ImportView, private ProtocolObserver {

@@ -18,6 +18,8 @@
 namespace brvimp {
 namespace {
 
+namespace fs = std::filesystem;
+
 using platform::ui::Message;
 using platform::ui::MessageAnswer;
 using platform::ui::MessageButtons;
@@ -139,6 +141,10 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   const fs::path shot = artifacts / "brvimp10-after-run.png";
   ASSERT_TRUE(window_->grab().save(QString::fromStdString(shot.string())));
   std::cout << "screenshot: " << shot.string() << "\n";
+  window_->ListBox->scrollToTop();
+  const fs::path top = artifacts / "brvimp10-after-run-top.png";
+  ASSERT_TRUE(window_->grab().save(QString::fromStdString(top.string())));
+  std::cout << "screenshot: " << top.string() << "\n";
 }
 
 TEST_F(ImportWindowRunTest, NoStartsNothingAndAFilledDirectoryRefusesUntilItIsDeleted) {

@@ -16,6 +16,8 @@
 namespace brvimp {
 namespace {
 
+namespace fs = std::filesystem;
+
 using platform::ui::Message;
 using platform::ui::MessageAnswer;
 using platform::ui::MessageButtons;
@@ -245,7 +247,7 @@ TEST_F(ImportWindowTest, StartUpStatesAndTheirMessages) {
         m.text = "POZOR ! Hlavný adresár databáz modulu Borvana " + install.pathDatText() +
                  " nenájdený !";
     const auto shown = dialogs_.messages();
-    ASSERT_EQ(shown.size(), expected.size());
+    ASSERT_EQ(shown.size(), expected.size()) << (shown.empty() ? "" : shown.front().text);
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(shown[i].kind, expected[i].kind);
       EXPECT_EQ(shown[i].text, expected[i].text);
@@ -262,7 +264,9 @@ TEST_F(ImportWindowTest, StartUpStatesAndTheirMessages) {
     for (int i = 0; i < w.fDirImport->count(); ++i)
       EXPECT_EQ(text(w.fDirImport->itemText(i)),
                 install.exportDirText(static_cast<char>(std::tolower(c.entries[i][0]))));
-    if (!c.entries.empty()) EXPECT_EQ(w.fDirImport->currentIndex(), 0);
+    if (!c.entries.empty()) {
+      EXPECT_EQ(w.fDirImport->currentIndex(), 0);
+    }
     EXPECT_EQ(w.bbImport->isEnabled(), c.importEnabled);
     EXPECT_EQ(w.fDirImport->isEnabled(), c.dirImportEnabled);
     EXPECT_EQ(w.cbCommon->isEnabled(), c.dirImportEnabled);
