@@ -6,17 +6,20 @@
 // wall-clock times, their ratio (target: at most 1.6) and each side's peak resident memory,
 // for two export sizes: the peak must not grow with the export.
 //
-//   bench_import [--rows N] [--large] [--work DIR]
+//   bench_import [--rows N] [--large] [--rounds R] [--work DIR]
 //
 // --rows N: receipt lines of the larger export (default 200,000; the smaller has a quarter);
-// --large: 1,000,000 and 250,000. Each side runs in a child process of its own, so its peak
-// (the child's maximum resident set) is its own. The work directory defaults to /dev/shm when
-// it exists, so that the disk's sync latency of a shared machine does not decide the ratio.
+// --large: 1,000,000 and 250,000. Each side runs in a child process of its own (the export is
+// generated in one too, so the parent stays small), and its peak is the child's maximum
+// resident set. The machine is shared: each side runs R times (default 2), interleaved, and
+// its best time counts. The work directory defaults to /dev/shm when it exists, so that the
+// disk's sync latency does not decide the ratio.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +44,10 @@ namespace dbf = engine::dbf;
 using engine::Value;
 
 struct Measure {
-  double seconds = 0;
+  double seconds = 0;  // wall clock
   long peakKiB = 0;
   int status = 0;
+  double cpuSeconds = 0;  // user + system of the child and what it waited for
 };
 
 // Runs `child` in a child process; its wall-clock time and maximum resident set.
@@ -60,6 +64,8 @@ Measure inChild(F&& child) {
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.peakKiB = usage.ru_maxrss;
   m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return m;
 }
 
@@ -217,6 +223,7 @@ long exportRows(const fs::path& exportDir) {
 
 int main(int argc, char** argv) {
   long rows = 200000;
+  int rounds = 2;
   fs::path work = fs::exists("/dev/shm") ? fs::path("/dev/shm/brv-bench-import")
                                          : fs::temp_directory_path() / "brv-bench-import";
   for (int i = 1; i < argc; ++i) {
@@ -225,16 +232,17 @@ int main(int argc, char** argv) {
       rows = std::atol(argv[++i]);
     } else if (a == "--large") {
       rows = 1000000;
+    } else if (a == "--rounds" && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--work" && i + 1 < argc) {
       work = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: bench_import [--rows N] [--large] [--work DIR]\n");
+      std::fprintf(stderr, "usage: bench_import [--rows N] [--large] [--rounds R] [--work DIR]\n");
       return 2;
     }
   }
   if (rows < 4) rows = 4;
   std::printf("work directory %s\n", work.c_str());
-  double ratio = 0;
   for (const long size : {rows / 4, rows}) {
     fs::remove_all(work);
     const fs::path exportDir = work / "EXPORT";
@@ -243,32 +251,46 @@ int main(int argc, char** argv) {
     options.organizations = 1;
     options.years = {2018};
     options.extraReceiptLines = size;
-    {
+    inChild([&] {
       dosexport::ExportWriter writer(exportDir);
       dosexport::generateExport(options, writer);
-    }
+      return 0;
+    });
     makeInstallation(work);
     std::printf("export: %ld records (%ld extra receipt lines)\n", exportRows(exportDir), size);
 
-    const Measure import = inChild([&] { return runImport(work, exportDir); });
-    if (import.status != 0) {
-      std::fprintf(stderr, "brvimp10 --batch ended with %d; see %s\n", import.status,
-                   (work / "import.out").c_str());
-      return 1;
+    Measure import{1e300, 0, 0, 1e300}, bare{1e300, 0, 0, 1e300};
+    for (int round = 0; round < rounds; ++round) {
+      fs::remove_all(work / "DATA" / "BRVN-D10");
+      fs::remove(work / "work" / "brvimp10.log");
+      const Measure i = inChild([&] { return runImport(work, exportDir); });
+      if (i.status != 0) {
+        std::fprintf(stderr, "brvimp10 --batch ended with %d; see %s\n", i.status,
+                     (work / "import.out").c_str());
+        return 1;
+      }
+      const Destinations destinations = readIndexes(dictionariesBelow(work / "DATA" / "BRVN-D10"));
+      fs::remove(work / "bare.sqlite");
+      const Measure b =
+          inChild([&] { return bareLoad(exportDir, work / "bare.sqlite", destinations); });
+      if (b.status != 0) {
+        std::fprintf(stderr, "the bare loader failed (%d)\n", b.status);
+        return 1;
+      }
+      import.seconds = std::min(import.seconds, i.seconds);
+      import.peakKiB = std::max(import.peakKiB, i.peakKiB);
+      import.cpuSeconds = std::min(import.cpuSeconds, i.cpuSeconds);
+      bare.cpuSeconds = std::min(bare.cpuSeconds, b.cpuSeconds);
+      bare.seconds = std::min(bare.seconds, b.seconds);
+      bare.peakKiB = std::max(bare.peakKiB, b.peakKiB);
     }
-    const Destinations destinations = readIndexes(dictionariesBelow(work / "DATA" / "BRVN-D10"));
-    const Measure bare =
-        inChild([&] { return bareLoad(exportDir, work / "bare.sqlite", destinations); });
-    if (bare.status != 0) {
-      std::fprintf(stderr, "the bare loader failed (%d)\n", bare.status);
-      return 1;
-    }
-    ratio = import.seconds / bare.seconds;
-    std::printf("  brvimp10 --batch   %7.2f s wall  peak RSS %6ld KiB\n", import.seconds,
-                import.peakKiB);
-    std::printf("  bare loader        %7.2f s wall  peak RSS %6ld KiB\n", bare.seconds,
-                bare.peakKiB);
-    std::printf("  ratio (import / bare) %.2f  (target: at most 1.60)\n", ratio);
+    const double ratio = import.seconds / bare.seconds;
+    std::printf("  brvimp10 --batch   %7.2f s wall  %7.2f s cpu  peak RSS %6ld KiB  (best of %d)\n",
+                import.seconds, import.cpuSeconds, import.peakKiB, rounds);
+    std::printf("  bare loader        %7.2f s wall  %7.2f s cpu  peak RSS %6ld KiB\n", bare.seconds,
+                bare.cpuSeconds, bare.peakKiB);
+    std::printf("  ratio (import / bare) %.2f wall, %.2f cpu  (target: at most 1.60)\n", ratio,
+                import.cpuSeconds / bare.cpuSeconds);
   }
   fs::remove_all(work);
   return 0;
