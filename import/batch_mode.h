@@ -41,7 +41,7 @@ struct BatchEnvironment {
 };
 BatchEnvironment defaultBatchEnvironment();
 
-// True when `argv` asks for the unattended mode.
+// True when the first argument is "--batch".
 bool isBatchCommandLine(int argc, char** argv);
 
 // Runs the unattended mode; returns the exit status.

@@ -53,6 +53,8 @@ class ImportLayout {
       if (upperCaseExport)
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       fs::copy_file(entry.path(), exportDir() / name);
+      fs::permissions(exportDir() / name, fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::add);
     }
   }
 
