@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,25 @@ TEST_F(ImportWindowTest, GaugeShowsItsPercentageOnLightGreen) {
   w.showProgress(false);
   EXPECT_FALSE(w.Gauge->isVisible());
   EXPECT_FALSE(w.LabelPro->isVisible());
+}
+
+TEST_F(ImportWindowTest, RecordsCopiedShowInTheStatusBarAlsoFromAnotherThread) {
+  auto window = install_.window();
+  showAndSettle(*window);
+  TfBrvnReinMain& w = *window;
+  w.showProgress(true);
+  w.recordsCopied("k118kapo.dbf", 15000);
+  EXPECT_EQ(text(w.StatusBar->currentMessage()), "  k118kapo.dbf : skopírovaných 15000 záz.");
+  EXPECT_FALSE(w.StatusPanel0->isVisible());  // the message covers the version for a while
+
+  std::thread copier([&] { w.recordsCopied("k118kaes.dbf", 20000); });
+  copier.join();
+  EXPECT_TRUE(testing::waitUntil(
+      [&] { return text(w.StatusBar->currentMessage()).find("20000") != std::string::npos; },
+      2000));
+  w.showProgress(false);
+  EXPECT_TRUE(w.StatusBar->currentMessage().isEmpty());
+  EXPECT_TRUE(w.StatusPanel0->isVisible());
 }
 
 // Every start-up state with the messages it shows.
