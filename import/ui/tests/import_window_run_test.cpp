@@ -147,6 +147,37 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   std::cout << "screenshot: " << top.string() << "\n";
 }
 
+TEST_F(ImportWindowRunTest, AnExportWithUpperCaseNamesImportsAlike) {
+  // The same export as a copy from DOS names it, on a second drive, chosen in the list.
+  const fs::path upper = install_.exportDir('e');
+  fs::create_directories(upper);
+  for (const auto& entry : fs::directory_iterator(BRV_FIXTURES_DIR "/EXPORT")) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    fs::copy_file(entry.path(), upper / name);
+  }
+  window_.reset();
+  window_ = install_.window();
+  showAndSettle(*window_);
+  ASSERT_EQ(window_->fDirImport->count(), 2);
+  window_->fDirImport->setCurrentIndex(1);
+
+  const auto messages = runFromTheButton();
+  ASSERT_EQ(messages.back().text, kDone);
+  const auto lines = window_->ListBox->lines();
+  EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('e'));
+  const auto errors = linesWith(lines, " Chyba");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(contains(errors[0], "k218nopo.dbf")) << errors[0];
+  const auto missing = linesWith(lines, "Pôvodný súbor neexistuje");
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_TRUE(contains(missing[0], "k119kaev.dbf"));
+  // Two drives: cbCommon unchecked, so the gauge's maximum is 19 x 3 + 1.
+  EXPECT_EQ(window_->Gauge->maximum(), 58);
+  EXPECT_EQ(window_->Gauge->value(), 57);
+}
+
 TEST_F(ImportWindowRunTest, NoStartsNothingAndAFilledDirectoryRefusesUntilItIsDeleted) {
   auto messages = runFromTheButton(MessageAnswer::No);
   ASSERT_EQ(messages.size(), 1u);
