@@ -48,17 +48,26 @@ PathsResult establishPaths(const std::string& pathRoot) {
 
 namespace {
 
+// The subdirectory `name` of `dir`, found without regard to case (an exact match first).
+std::optional<std::filesystem::path> subdirectoryNoCase(const std::filesystem::path& dir,
+                                                        const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(dir / name, ec)) return dir / name;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (engine::dbf::equalsNoCase(it->path().filename().string(), name) && it->is_directory(ec))
+      return it->path();
+  return std::nullopt;
+}
+
 // `relative` below `base`, each component found without regard to case.
 std::optional<std::filesystem::path> findBelowNoCase(std::filesystem::path base,
                                                      const std::filesystem::path& relative) {
   for (const auto& part : relative) {
     if (part.empty()) continue;
-    const auto found = engine::dbf::findFileNoCase(base, part.string());
+    const auto found = subdirectoryNoCase(base, part.string());
     if (!found) return std::nullopt;
     base = *found;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(base, ec)) return std::nullopt;
   return base;
 }
 
