@@ -48,15 +48,22 @@ PathsResult establishPaths(const std::string& pathRoot) {
 
 namespace {
 
-// The subdirectory `name` of `dir`, found without regard to case (an exact match first).
-std::optional<std::filesystem::path> subdirectoryNoCase(const std::filesystem::path& dir,
-                                                        const std::string& name) {
+// The subdirectory of `directory` named `name` without regard to ASCII case; an exact match
+// wins, then the first spelling in name order. (findFileNoCase finds regular files only.)
+std::optional<std::filesystem::path> findDirectoryNoCase(const std::filesystem::path& directory,
+                                                         const std::string& name) {
   std::error_code ec;
-  if (std::filesystem::is_directory(dir / name, ec)) return dir / name;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (engine::dbf::equalsNoCase(it->path().filename().string(), name) && it->is_directory(ec))
-      return it->path();
-  return std::nullopt;
+  if (std::filesystem::is_directory(directory / name, ec)) return directory / name;
+  std::optional<std::filesystem::path> found;
+  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    std::error_code typeError;
+    if (engine::dbf::equalsNoCase(entry, name) && it->is_directory(typeError) &&
+        (!found || entry < found->filename().string()))
+      found = it->path();
+  }
+  return found;
 }
 
 // `relative` below `base`, each component found without regard to case.
@@ -64,7 +71,7 @@ std::optional<std::filesystem::path> findBelowNoCase(std::filesystem::path base,
                                                      const std::filesystem::path& relative) {
   for (const auto& part : relative) {
     if (part.empty()) continue;
-    const auto found = subdirectoryNoCase(base, part.string());
+    const auto found = findDirectoryNoCase(base, part.string());
     if (!found) return std::nullopt;
     base = *found;
   }
