@@ -13,6 +13,10 @@ namespace {
 
 // Bytes that are Slovak letters with háček in one page only; this many of them tell the page.
 constexpr long kEnoughEvidence = 200;
+// The tables are read from the smallest up to this many bytes in all: catalogues, code lists
+// and names tell the page; a large table of numbers and codes would only add a second read of
+// the export before its copy.
+constexpr std::uintmax_t kBytesToRead = 8u << 20;
 
 }  // namespace
 
@@ -26,7 +30,10 @@ std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path&
   }
   std::sort(tables.begin(), tables.end());
   long cp852 = 0, kamenicky = 0;
+  std::uintmax_t read = 0;
   for (const auto& [size, path] : tables) {
+    if (read > 0 && read + size > kBytesToRead) break;
+    read += size;
     try {
       const platform::SlovakCodePageScore score = engine::dbf::scoreTableText(path);
       cp852 += score.cp852();

@@ -13,8 +13,8 @@ namespace brvimp {
 
 // The code page the export's text points to when it is not `configured`; nullopt when it
 // agrees or tells nothing. Scores the tables of `exportDir` from the smallest up (the
-// catalogues and code lists hold most names) until the text has given enough evidence, so
-// that a large export is not read twice.
+// catalogues and code lists hold most names) until the text has given enough evidence or
+// 8 MB have been read, so that a large export is not read twice.
 std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path& exportDir,
                                                     platform::CodePage configured);
 

@@ -255,6 +255,23 @@ TEST(ImportRun, AFailureBetweenTheTriggerSwitchesSwitchesThemOnAgain) {
   EXPECT_EQ(h.protocol.lines().back(), separatorLine());
 }
 
+TEST(ImportRun, AFailureOutsideAYearEndsOnlyItsOrganizationRow) {
+  ImportLayout layout;
+  editCatalogue(layout, {1, 3});  // 12345678 2018, 87654321 2018
+  Harness h(layout);
+  h.view.failAtStep = 1;  // right after the first organization's dictionary
+  h.dialogs.queueAnswer(MessageAnswer::Yes);
+  EXPECT_EQ(h.run(), kDone);
+  const std::vector<Message> shown = h.messages();
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[1].text, "POZOR ! Chyba pri importe organizácie 12345678 Školská jedáleň "
+                           "Hviezdoslavova (1) !\r\nthe view failed");
+  // The next row is imported.
+  EXPECT_TRUE(std::filesystem::exists(layout.pathWin() / "87654321/ROK-2018/bvicorok.add"));
+  EXPECT_FALSE(std::filesystem::exists(layout.pathWin() / "12345678/ROK-2018"));
+  EXPECT_EQ(shown.back().text, "Import údajov ukončený !");
+}
+
 TEST(ImportRun, AnOrganizationNumberThatLeavesItsDirectoryIsRefused) {
   ImportLayout layout;
   editCatalogue(layout, {3}, [](TAdsTable& t) {
