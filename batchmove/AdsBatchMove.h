@@ -10,6 +10,7 @@
 // English messages, or the engine's EADSDatabaseError. Records already moved stay moved.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class TAdsBatchMove {
   std::string KeyViolTableName;
   std::string ProblemTableName;
   std::string ChangedTableName;
+  // Copy mode into a dictionary table: told every few thousand records how many have been
+  // copied so far (a window repaints, a terminal shows the count). Empty: not told.
+  std::function<void(long long copied)> OnCopyProgress;
 
   // --- results of the last Execute
   int MovedCount() const { return FMovedCount; }

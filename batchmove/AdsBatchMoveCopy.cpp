@@ -115,7 +115,11 @@ void TAdsBatchMove::copyIntoDictionaryTable() {
 void TAdsBatchMove::copyContents() {
   Destination->Open();
   UNSIGNED32 result =
-      AdsCopyTableContents(Source->Handle(), Destination->Handle(), ADS_COPY_ALL_RECORDS);
+      AdsCopyTableContents(Source->Handle(), Destination->Handle(), ADS_COPY_ALL_RECORDS,
+                           OnCopyProgress ? engine::CopyProgress([this](std::int64_t n) {
+                             OnCopyProgress(static_cast<long long>(n));
+                           })
+                                          : engine::CopyProgress());
   resetPosition(*Source);
   raiseOnFailure(result);
   Destination->Close();

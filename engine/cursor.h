@@ -46,6 +46,11 @@ enum class RecordState { Browse, Edit, Insert };
 // The record number a message names for the n-th record of a copy (n = 1 for the first).
 using RecordNumberOf = std::function<std::int64_t(std::int64_t ordinal)>;
 
+// Told, while a copy runs, how many records it has appended so far: every
+// kCopyProgressInterval records, so that a program can show a long copy's progress.
+using CopyProgress = std::function<void(std::int64_t copied)>;
+inline constexpr std::int64_t kCopyProgressInterval = 5000;
+
 class Cursor {
  public:
   virtual ~Cursor() = default;
@@ -107,11 +112,13 @@ class Cursor {
   // --- copies
   // Appends every record of `source`, from its first in its current order, and returns how
   // many; field i is filled from source field `sourceFieldOf[i]`, or keeps its default when
-  // that is -1. `recordNumberOf(n)` is the number a message gives the n-th record copied.
+  // that is -1. `recordNumberOf(n)` is the number a message gives the n-th record copied;
+  // `progress`, when set, hears of the records appended so far (CopyProgress).
   // Record by record here; a dictionary table loads them in one piece, all or nothing
   // (engine/store/bulk_append.h).
   virtual std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
-                                 const RecordNumberOf& recordNumberOf) {
+                                 const RecordNumberOf& recordNumberOf,
+                                 const CopyProgress& progress = {}) {
     (void)recordNumberOf;
     std::int64_t copied = 0;
     for (source.first(); !source.eof(); source.next()) {
@@ -125,8 +132,20 @@ class Cursor {
         throw;
       }
       ++copied;
+      if (progress && copied % kCopyProgressInterval == 0) progress(copied);
     }
     return copied;
+  }
+
+  // Calls `row` with the values of every record (deleted ones left out), in the order the
+  // table finds cheapest; the cursor's position afterwards is undefined. Memory does not grow
+  // with the table: a dictionary table streams its rows.
+  virtual void forEachRecord(const std::function<void(const std::vector<Value>& values)>& row) {
+    std::vector<Value> values(fields().size());
+    for (first(); !eof(); next()) {
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = value(static_cast<int>(i));
+      row(values);
+    }
   }
 
   virtual void close() = 0;

@@ -44,15 +44,6 @@ void runOn(TAdsConnection& connection, const std::string& text, const Params& pa
   run(query, text, params);
 }
 
-// An administrator connection to the dictionary just created.
-void connectAdministrator(TAdsConnection& connection, const std::filesystem::path& file) {
-  connection.ConnectPath = file.string();
-  connection.Username = "AdsSys";
-  connection.Password = engine::passwords().admin;
-  connection.LoginPrompt = false;
-  connection.Connect();
-}
-
 void refuse(const std::string& message) {
   throw EADSDatabaseError(engine::code::InvalidArgument, message);
 }
@@ -71,6 +62,15 @@ void requireYear(const std::string& year) {
 }
 
 }  // namespace
+
+void connectAdministrator(TAdsConnection& connection, const std::filesystem::path& file) {
+  connection.Disconnect();
+  connection.ConnectPath = file.string();
+  connection.Username = "AdsSys";
+  connection.Password = engine::passwords().admin;
+  connection.LoginPrompt = false;
+  connection.Connect();
+}
 
 std::filesystem::path commonDictionaryFile(const std::filesystem::path& dataDir) {
   return dataDir / "COMMON" / "bvcom.add";
@@ -98,11 +98,19 @@ void createDictionaryFile(TAdsConnection& via, const std::filesystem::path& file
 void createDictionaryFile(const std::filesystem::path& runIn, const std::filesystem::path& file) {
   TAdsQuery query;
   query.DatabaseName = runIn.string();
-  run(query, createDatabaseText(std::filesystem::absolute(file)), {});
+  createDictionaryFile(query, file);
+}
+
+void createDictionaryFile(TAdsQuery& creating, const std::filesystem::path& file) {
+  run(creating, createDatabaseText(std::filesystem::absolute(file)), {});
 }
 
 void runCommonCreateScript(TAdsConnection& common) {
   runOn(common, std::string(text("qComCreate")));
+}
+
+void runCommonCreateScript(TAdsQuery& script) {
+  run(script, std::string(text("qComCreate")), {});
 }
 
 void runSortOrderUpdate(TAdsConnection& common, const std::string& stamp) {
@@ -114,17 +122,41 @@ void runRecipeCatalogueUpdate(TAdsConnection& common, const std::string& stamp) 
 }
 
 void runOrganizationCreateScript(TAdsConnection& organization) {
-  runOn(organization, std::string(text("qIcoCreate")),
-        {{"CisIcoOptions", std::string(kNewOrganizationOptions)}});
+  TAdsQuery query(&organization);
+  runOrganizationCreateScript(query);
+}
+
+void runOrganizationCreateScript(TAdsQuery& script) {
+  run(script, std::string(text("qIcoCreate")),
+      {{"CisIcoOptions", std::string(kNewOrganizationOptions)}});
 }
 
 void runYearScript(TAdsConnection& year, const std::string& combinedText,
                    const std::string& firstPeriod, const std::string& yearText) {
-  runOn(year, combinedText, {{"nObd", firstPeriod}, {"nRok", yearText}, {"Roz", "0"}});
+  TAdsQuery query(&year);
+  runYearScript(query, combinedText, firstPeriod, yearText);
+}
+
+void runYearScript(TAdsQuery& script, const std::string& combinedText,
+                   const std::string& firstPeriod, const std::string& yearText) {
+  run(script, combinedText, {{"nObd", firstPeriod}, {"nRok", yearText}, {"Roz", "0"}});
+}
+
+void writeYearScriptCopy(const std::filesystem::path& scriptCopyDir,
+                         const std::string& combinedText) {
+  const std::filesystem::path copy = scriptCopyDir / kYearScriptCopy;
+  if (!platform::replaceFileContent(copy, combinedText))
+    throw EADSDatabaseError(engine::code::FileCannotBeOpened,
+                            "the year script cannot be written to " + copy.string(),
+                            copy.string());
 }
 
 std::string earliestPeriod(TAdsConnection& organization) {
   TAdsQuery query(&organization);
+  return earliestPeriod(query);
+}
+
+std::string earliestPeriod(TAdsQuery& query) {
   query.SQL.SetText("SELECT TOP 1 Obd FROM cis_obd ORDER BY Obd ASC");
   query.Open();
   std::string period = query.RecordCount() == 1 ? query.FieldByName("Obd").AsString() : "";
@@ -160,11 +192,7 @@ bool createYearDictionary(TAdsConnection& common, TAdsConnection& organization,
   if (!firstPeriod) return false;
 
   const std::string combined = combinedYearScript();
-  const std::filesystem::path copy = scriptCopyDir / kYearScriptCopy;
-  if (!platform::replaceFileContent(copy, combined))
-    throw EADSDatabaseError(engine::code::FileCannotBeOpened,
-                            "the year script cannot be written to " + copy.string(),
-                            copy.string());
+  writeYearScriptCopy(scriptCopyDir, combined);
 
   createDictionaryFile(common, file);
   TAdsConnection yearConnection;

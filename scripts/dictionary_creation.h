@@ -11,6 +11,9 @@
 // run or written holds a password.
 //
 // Failures are the engine's errors (EADSDatabaseError); reporting them is the caller's part.
+// Each step exists in two forms: on a query the caller owns (so that a report can print the
+// failing query's text, as the import's data module does), and on a connection, with a query
+// of its own, for callers that only need the result.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "engine/components/ads_connection.h"
+#include "engine/components/ads_query.h"
 
 namespace scripts {
 
@@ -42,23 +46,41 @@ std::filesystem::path yearDictionaryFile(const std::filesystem::path& dataDir,
 // dictionary, or through a connection to the directory `runIn`.
 void createDictionaryFile(TAdsConnection& via, const std::filesystem::path& file);
 void createDictionaryFile(const std::filesystem::path& runIn, const std::filesystem::path& file);
+// The same on `creating`, bound by the caller (to a connection or a directory). Its SQL keeps
+// the creating statement; the password is a parameter, never part of the text.
+void createDictionaryFile(TAdsQuery& creating, const std::filesystem::path& file);
 
-// The scripts, each on an administrator connection to its dictionary.
+// Points `connection` at the dictionary `file` as "AdsSys" with the administrator password
+// and connects.
+void connectAdministrator(TAdsConnection& connection, const std::filesystem::path& file);
+
+// The scripts, each on an administrator connection to its dictionary, or on a query bound to
+// one.
 void runCommonCreateScript(TAdsConnection& common);
+void runCommonCreateScript(TAdsQuery& script);
 // The sort orders (qComUpdate1) and the recipe catalogue (qComUpdate2), each recording
 // `stamp` (at most 13 characters) in bvcom_upd.
 void runSortOrderUpdate(TAdsConnection& common, const std::string& stamp);
 void runRecipeCatalogueUpdate(TAdsConnection& common, const std::string& stamp);
 // qIcoCreate with CisIcoOptions = kNewOrganizationOptions.
 void runOrganizationCreateScript(TAdsConnection& organization);
+void runOrganizationCreateScript(TAdsQuery& script);
 // A combined year script (scripts::combinedYearScript) with nObd = `firstPeriod`, nRok =
 // `year` and Roz = "0".
 void runYearScript(TAdsConnection& year, const std::string& combinedText,
                    const std::string& firstPeriod, const std::string& yearText);
+void runYearScript(TAdsQuery& script, const std::string& combinedText,
+                   const std::string& firstPeriod, const std::string& yearText);
+
+// Writes the combined year script to `scriptCopyDir`/1.txt, replacing an earlier one; throws
+// (7008) when it cannot.
+void writeYearScriptCopy(const std::filesystem::path& scriptCopyDir, const std::string& combinedText);
 
 // The organization's earliest period (SELECT TOP 1 Obd FROM cis_obd ORDER BY Obd ASC), ""
 // when it has none.
 std::string earliestPeriod(TAdsConnection& organization);
+// The same on `query`, bound by the caller to the organization's dictionary.
+std::string earliestPeriod(TAdsQuery& query);
 
 // Creates a dictionary of the tree and runs its script; the dictionary file is left behind
 // when its script fails (the scripts roll back what they did, so it holds no table).

@@ -1,5 +1,9 @@
 #include "engine/components/ads_copy.h"
 
+#include <cstring>
+#include "engine/components/ads_content_check.h"
+#include "engine/store/field_values.h"
+
 #include <filesystem>
 #include <vector>
 
@@ -47,13 +51,17 @@ std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cu
   return pairs;
 }
 
-void copyRecords(engine::Cursor& source, engine::Cursor& destination) {
+void copyRecords(engine::Cursor& source, engine::Cursor& destination,
+                 const engine::CopyProgress& progress = {}) {
   std::vector<int> pairs = pairFieldsByName(source, destination);
   // A DOS table's messages name its own record numbers, which a deleted record shifts.
   auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
-  destination.appendAll(source, pairs, [dosTable](std::int64_t ordinal) {
-    return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
-  });
+  destination.appendAll(
+      source, pairs,
+      [dosTable](std::int64_t ordinal) {
+        return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
+      },
+      progress);
 }
 
 void requireHandle(const engine::Cursor* handle, const char* which) {
@@ -65,11 +73,16 @@ void requireHandle(const engine::Cursor* handle, const char* which) {
 }  // namespace
 
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
-                                UNSIGNED16 /*filterOption*/) {
+                                UNSIGNED16 filterOption) {
+  return AdsCopyTableContents(source, destination, filterOption, {});
+}
+
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 /*filterOption*/, const engine::CopyProgress& progress) {
   return reported([&] {
     requireHandle(source, "source");
     requireHandle(destination, "destination");
-    copyRecords(*source, *destination);
+    copyRecords(*source, *destination, progress);
   });
 }
 
@@ -108,4 +121,88 @@ UNSIGNED32 AdsGetLastError(UNSIGNED32* code, std::string* message) {
   if (code) *code = lastError.code;
   if (message) *message = lastError.message;
   return lastError.code;
+}
+
+namespace {
+// --- the content comparison (ads_content_check.h)
+
+
+// FNV-1a, 64 bits: enough to tell rows apart, and the same on every run.
+class RowHash {
+ public:
+  void bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      h_ ^= p[i];
+      h_ *= 1099511628211ULL;
+    }
+  }
+  void value(const engine::Value& v) {
+    const unsigned char tag = static_cast<unsigned char>(v.index());
+    bytes(&tag, 1);
+    if (const auto* i = std::get_if<std::int64_t>(&v)) {
+      bytes(i, sizeof *i);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      const double x = *d == 0 ? 0.0 : *d;  // -0 and 0 are one value
+      bytes(&x, sizeof x);
+    } else if (const auto* s = std::get_if<std::string>(&v)) {
+      const std::uint64_t n = s->size();
+      bytes(&n, sizeof n);
+      bytes(s->data(), s->size());
+    }
+  }
+  // A final mix, so that the sum of rows does not cancel along FNV's linear structure.
+  std::uint64_t digest() const {
+    std::uint64_t z = h_ + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t h_ = 14695981039346656037ULL;
+};
+
+// An integer and a whole double of the same value hash alike: the store and a DOS table may
+// hand one number in either form.
+engine::Value canonical(const engine::Value& v) {
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (*d >= -9.0e15 && *d <= 9.0e15 && *d == static_cast<double>(static_cast<std::int64_t>(*d)))
+      return engine::Value{static_cast<std::int64_t>(*d)};
+  }
+  return v;
+}
+
+}  // namespace
+
+UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                   TableContentComparison* result) {
+  return reported([&] {
+    if (!source || !destination)
+      throw engine::Error(engine::code::TableNotOpen, "the tables of the comparison are not open");
+    const std::vector<engine::FieldDef>& fields = destination->fields();
+    std::vector<int> sourceOf;
+    for (const engine::FieldDef& f : fields) sourceOf.push_back(source->fieldIndex(f.name));
+    const std::string table = destination->tableName();
+
+    TableContentComparison out;
+    source->forEachRecord([&](const std::vector<engine::Value>& values) {
+      RowHash h;
+      for (std::size_t d = 0; d < fields.size(); ++d) {
+        if (sourceOf[d] < 0) continue;
+        h.value(canonical(engine::store::normalizeForField(
+            table, fields[d], values[static_cast<std::size_t>(sourceOf[d])])));
+      }
+      ++out.source.records;
+      out.source.checksum += h.digest();
+    });
+    destination->forEachRecord([&](const std::vector<engine::Value>& values) {
+      RowHash h;
+      for (std::size_t d = 0; d < fields.size(); ++d)
+        if (sourceOf[d] >= 0) h.value(canonical(values[d]));
+      ++out.destination.records;
+      out.destination.checksum += h.digest();
+    });
+    if (result) *result = out;
+  });
 }

@@ -29,6 +29,10 @@ inline constexpr UNSIGNED16 ADS_COPY_ALL_RECORDS = 1;
 // Leaves the source positioned past its last record.
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
                                 UNSIGNED16 filterOption);
+// The same, telling `progress` every few thousand records how many have been appended
+// (engine::CopyProgress). An exception thrown by `progress` ends the copy as a failure.
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 filterOption, const engine::CopyProgress& progress);
 
 // Creates the free table `fileName` (a path; ".dbf" added when it has no extension) with the
 // structure of `source` and copies every record into it. Refuses a file that exists; a copy

@@ -103,7 +103,7 @@ struct Column {
 
 std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& source,
                         const std::vector<int>& sourceFieldOf,
-                        const RecordNumberOf& recordNumberOf) {
+                        const RecordNumberOf& recordNumberOf, const CopyProgress& progress) {
   sqlite3* db = dictionary.db();
   std::vector<Column> columns;
   std::string names, marks;
@@ -144,6 +144,7 @@ std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& sou
                       source.tableName() + ": " + e.what(),
                   e.object().empty() ? def.name : e.object());
     }
+    if (progress && copied % kCopyProgressInterval == 0) progress(copied);
   }
   insert = Statement();
   restore(db, def, aside);

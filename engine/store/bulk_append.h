@@ -26,8 +26,10 @@ class Dictionary;
 // its default (AutoInc its next number). A value that does not fit fails the whole append
 // with the field's error, prefixed by the record number and the source table's name; a unique
 // index that the new rows give equal keys fails it with 7057 naming the keys. Returns the
-// number of records appended. Leaves the source past its last record.
+// number of records appended. Leaves the source past its last record. `progress`, when set,
+// hears of the records inserted so far every kCopyProgressInterval records.
 std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& source,
-                        const std::vector<int>& sourceFieldOf, const RecordNumberOf& recordNumberOf);
+                        const std::vector<int>& sourceFieldOf, const RecordNumberOf& recordNumberOf,
+                        const CopyProgress& progress = {});
 
 }  // namespace engine::store

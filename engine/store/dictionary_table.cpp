@@ -374,10 +374,26 @@ void DictionaryTable::reindex() {
 }
 
 std::int64_t DictionaryTable::appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
-                                        const RecordNumberOf& recordNumberOf) {
+                                        const RecordNumberOf& recordNumberOf,
+                                        const CopyProgress& progress) {
   requireBrowse("append to");
   orderStale_ = true;
-  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf);
+  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf, progress);
+}
+
+void DictionaryTable::forEachRecord(const std::function<void(const std::vector<Value>&)>& row) {
+  requireBrowse("read");
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < def_.fields.size(); ++i)
+    sql += (i ? ", " : "") + quoteName(def_.fields[i].name);
+  Statement s(db_, sql + " FROM " + quoteName(def_.name));
+  std::vector<Value> values(def_.fields.size());
+  while (s.step()) {
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = s.column(static_cast<int>(i));
+    row(values);
+  }
+  orderStale_ = true;
+  moveTo(order_.size());
 }
 
 void DictionaryTable::close() {

@@ -353,7 +353,10 @@ class YearBuilder {
       std::vector<Line> lines;
       for (long i = 0; i < kLinesPerDocument && done < extra_; ++i, ++done) {
         const int c = static_cast<int>(done % kCardCount);
-        lines.push_back({kCards[c].code, monthPrice(c, 12), 1000 + (done % 7) * 250});
+        // A card that comes round again in the same document takes a price one unit higher:
+        // a receipt line is unique by document, card and price.
+        const Price again = static_cast<Price>(i / kCardCount);
+        lines.push_back({kCards[c].code, monthPrice(c, 12) + again, 1000 + (done % 7) * 250});
       }
       addReceipt(date, 12, lines);
     }

@@ -1,0 +1,178 @@
+#include "import/batch_mode.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+
+#include "engine/components/ads_table.h"
+#include "import/error_report.h"
+#include "import/import_data.h"
+#include "import/import_paths.h"
+#include "import/import_protocol.h"
+#include "import/import_run.h"
+#include "import/terminal_view.h"
+#include "import/transfer_report.h"
+#include "platform/executable.h"
+#include "platform/named_mutex.h"
+#include "platform/ui/dialogs.h"
+#include "platform/version_block.h"
+#include "shared/single_instance_start.h"
+
+namespace brvimp {
+
+namespace {
+
+using platform::ui::MessageKind;
+
+const char* const kUsage =
+    "usage: brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
+    "[--code-page-ok]";
+
+std::string withSeparator(const std::filesystem::path& dir) {
+  std::string text = std::filesystem::absolute(dir).lexically_normal().string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace
+
+bool isBatchCommandLine(int argc, char** argv) {
+  return argc > 1 && std::strcmp(argv[1], "--batch") == 0;
+}
+
+std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& args,
+                                              std::string& error) {
+  BatchOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::optional<std::filesystem::path>& into) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    if (a == "--install-dir") {
+      if (!value(options.installDir)) return std::nullopt;
+    } else if (a == "--dos-dir") {
+      if (!value(options.dosDir)) return std::nullopt;
+    } else if (a == "--report") {
+      if (!value(options.reportFile)) return std::nullopt;
+    } else if (a == "--code-page-ok") {
+      options.codePageOk = true;
+    } else {
+      error = "unknown argument " + a;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+BatchEnvironment defaultBatchEnvironment() {
+  BatchEnvironment env;
+  env.programPath = platform::currentExecutablePath();
+  env.workingDir = std::filesystem::current_path();
+  return env;
+}
+
+int runImportBatch(const BatchOptions& options, const BatchEnvironment& environment) {
+  // Messages go to standard error; the run's confirmation is answered Yes.
+  platform::ui::ConsoleDialogService console(std::cerr, platform::ui::MessageAnswer::Yes);
+  platform::ui::ScopedDialogService dialogs(console);
+
+  // One import at a time, windowed or not: the same mutex as the window's start.
+  std::error_code ec;
+  const auto mutex = platform::NamedMutex::tryAcquire(shared::kImportProgram.mutexName, ec,
+                                                      environment.runtimeDirectory);
+  if (!mutex) {
+    std::cerr << "brvimp10: another instance of the import is running\n";
+    return kBatchRefused;
+  }
+
+  const std::string pathRoot = options.installDir
+                                   ? withSeparator(*options.installDir)
+                                   : pathRootOf(environment.programPath.parent_path());
+  const PathsResult established = establishPaths(pathRoot);
+  if (!established.paths) {
+    platform::ui::showMessage(MessageKind::Error, established.errorMessage);
+    return kBatchRefused;
+  }
+  const ImportPaths& paths = *established.paths;
+
+  std::string dosDir;
+  bool common = true;
+  if (options.dosDir) {
+    dosDir = withSeparator(*options.dosDir);
+  } else {
+    const std::vector<std::string> found = findExportDirectories(environment.drives);
+    if (found.empty()) {
+      platform::ui::showMessage(MessageKind::Warning, noExportDirectoryMessage());
+      return kBatchRefused;
+    }
+    dosDir = found.front();
+    common = found.size() == 1;
+  }
+  std::error_code dirEc;
+  if (!std::filesystem::is_directory(paths.PathDat, dirEc)) {
+    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
+    return kBatchRefused;
+  }
+
+  std::optional<TransferReportFile> report;
+  if (options.reportFile) {
+    report.emplace(*options.reportFile);
+    if (!report->isOpen()) {
+      std::cerr << "brvimp10: the report " << options.reportFile->string()
+                << " cannot be written\n";
+      return kBatchRefused;
+    }
+  }
+
+  const platform::VersionStrings version = platform::readVersionStrings(
+      environment.programPath, platform::kSlovakVersionTable, {"FileVersion", "FileDescription"});
+  const ErrorReporter reporter(paths.PathRoot, version.values.at(0), version.values.at(1));
+  TfData data(reporter, environment.workingDir);
+  data.PathDat = paths.PathDat;
+  data.PathWin = paths.PathWin;
+
+  ImportProtocol protocol(environment.workingDir);
+  protocol.loadLog();
+  TerminalView view(dosDir, paths.PathDat, common, std::cout, std::cerr,
+                    isatty(STDERR_FILENO) != 0);
+  protocol.setObserver(&view);
+
+  RunOptions runOptions;
+  runOptions.codePage = options.codePageOk ? CodePagePolicy::Accept : CodePagePolicy::Refuse;
+  runOptions.report = report ? &*report : nullptr;
+  const std::filesystem::path errors = reporter.reportFile();
+  std::error_code timeEc;
+  const auto errorsBefore = std::filesystem::last_write_time(errors, timeEc);
+  const bool hadErrors = !timeEc;
+
+  ImportRun run(protocol, view, data, paths, runOptions);
+  const int outcome = run.Import();
+  protocol.setObserver(nullptr);
+  if (outcome == kNotStarted) return kBatchRefused;
+
+  std::cout << "Protokol: " << protocol.logFile().string() << '\n';
+  const auto errorsAfter = std::filesystem::last_write_time(errors, timeEc);
+  if (!timeEc && (!hadErrors || errorsAfter != errorsBefore))
+    std::cout << "Chyby: " << errors.string() << '\n';
+  if (options.reportFile) std::cout << "Report: " << options.reportFile->string() << '\n';
+  return outcome == kDone && !view.sawError() ? kBatchOk : kBatchErrors;
+}
+
+int runImportBatch(int argc, char** argv) {
+  std::vector<std::string> args(argv + 2, argv + argc);
+  std::string error;
+  const auto options = parseBatchOptions(args, error);
+  if (!options) {
+    std::cerr << "brvimp10: " << error << '\n' << kUsage << '\n';
+    return kBatchRefused;
+  }
+  return runImportBatch(*options, defaultBatchEnvironment());
+}
+
+}  // namespace brvimp

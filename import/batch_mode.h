@@ -1,0 +1,51 @@
+// The unattended mode of brvimp10:
+//
+//   brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] [--code-page-ok]
+//
+// The same run as the window's: the confirmation answered Yes, each protocol line printed to
+// standard output as it is written, other messages on standard error, the same log files.
+// Exit status 0: the run went through and no line carries "Chyba"; 1: a line does, or the
+// run ended early; 2: the run was refused (a precondition, the code page, another instance).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+
+namespace brvimp {
+
+inline constexpr int kBatchOk = 0;
+inline constexpr int kBatchErrors = 1;
+inline constexpr int kBatchRefused = 2;
+
+struct BatchOptions {
+  std::optional<std::filesystem::path> installDir;
+  std::optional<std::filesystem::path> dosDir;
+  std::optional<std::filesystem::path> reportFile;
+  bool codePageOk = false;
+};
+
+// Parses the arguments after "--batch"; nullopt (with `error` set) for a wrong command line.
+std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& args,
+                                              std::string& error);
+
+// Where the unattended run looks for things, replaceable by tests.
+struct BatchEnvironment {
+  std::filesystem::path programPath;           // PathRoot is derived from its directory
+  platform::DriveMap drives;                   // the search for the DOS export directory
+  std::filesystem::path workingDir;            // the log files and "1.txt"
+  std::optional<std::filesystem::path> runtimeDirectory;  // the single-instance mutex
+};
+BatchEnvironment defaultBatchEnvironment();
+
+// True when the first argument is "--batch".
+bool isBatchCommandLine(int argc, char** argv);
+
+// Runs the unattended mode; returns the exit status.
+int runImportBatch(const BatchOptions& options, const BatchEnvironment& environment);
+int runImportBatch(int argc, char** argv);
+
+}  // namespace brvimp

@@ -1,0 +1,60 @@
+#include "import/code_page_precheck.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/dbf/code_page_check.h"
+#include "engine/dbf/file_lookup.h"
+
+namespace brvimp {
+
+namespace {
+
+// Bytes that are Slovak letters with háček in one page only; this many of them tell the page.
+constexpr long kEnoughEvidence = 200;
+// The tables are read from the smallest up to this many bytes in all: catalogues, code lists
+// and names tell the page; a large table of numbers and codes would only add a second read of
+// the export before its copy.
+constexpr std::uintmax_t kBytesToRead = 8u << 20;
+
+}  // namespace
+
+std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path& exportDir,
+                                                    platform::CodePage configured) {
+  std::vector<std::pair<std::uintmax_t, std::filesystem::path>> tables;
+  for (const std::filesystem::path& p : engine::dbf::filesWithExtension(exportDir, ".dbf")) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (!ec) tables.emplace_back(size, p);
+  }
+  std::sort(tables.begin(), tables.end());
+  long cp852 = 0, kamenicky = 0;
+  std::uintmax_t read = 0;
+  for (const auto& [size, path] : tables) {
+    if (read > 0 && read + size > kBytesToRead) break;
+    read += size;
+    try {
+      const platform::SlovakCodePageScore score = engine::dbf::scoreTableText(path);
+      cp852 += score.cp852();
+      kamenicky += score.kamenicky();
+    } catch (const std::exception&) {
+      continue;  // a table that cannot be read is reported by its transfer
+    }
+    if (std::labs(cp852 - kamenicky) >= kEnoughEvidence) break;
+  }
+  if (cp852 == kamenicky) return std::nullopt;
+  const platform::CodePage verdict =
+      cp852 > kamenicky ? platform::CodePage::Cp852 : platform::CodePage::Kamenicky;
+  if (verdict == configured) return std::nullopt;
+  return verdict;
+}
+
+std::string codePageWarning(platform::CodePage suspected, platform::CodePage configured) {
+  return "POZOR ! Texty exportu vyzerajú ako kódová stránka " +
+         std::string(platform::codePageName(suspected)) + ", import ich číta ako " +
+         std::string(platform::codePageName(configured)) +
+         " !\r\rPísmená s mäkčeňom by sa pri prevode zmenili.";
+}
+
+}  // namespace brvimp

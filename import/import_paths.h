@@ -1,0 +1,61 @@
+// The installation's paths and the search for DOS export directories, as the program
+// establishes them at start-up:
+//
+//   PathRoot  the installation directory: the program's own directory cut after the first
+//             "BRVN2018" and the separator that follows it
+//   PathDat   key PathDat of section OPTIONS of PathRoot/brvn.ini (written as PathRoot/DATA/
+//             when empty), used as the file holds it
+//   PathWin   PathDat + "BRVN-D10/", the Windows data directory of every dictionary
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+
+namespace brvimp {
+
+inline constexpr const char* kInstallationDirName = "BRVN2018";
+inline constexpr const char* kSettingsFileName = "brvn.ini";
+inline constexpr const char* kWindowsDataDirName = "BRVN-D10/";
+// Below a drive's directory: where the DOS module's export lies.
+inline constexpr const char* kExportSubdirectory = "VSQ/UX13E/UX13W1/EXPORT/";
+
+struct ImportPaths {
+  std::string PathRoot;  // ends with "/"
+  std::string PathDat;   // as the settings file holds it
+  std::string PathWin;   // PathDat + "BRVN-D10/"
+};
+
+// PathRoot for a program in `programDirectory`: the text up to and including the character
+// after the first "BRVN2018" (exact case). A directory without "BRVN2018" is the
+// installation root itself (with its trailing "/"), so a program copied elsewhere still
+// finds its settings beside it.
+std::string pathRootOf(const std::filesystem::path& programDirectory);
+
+// fIniRead / fIniWrite on PathRoot + "brvn.ini".
+std::string fIniRead(const std::string& pathRoot, const std::string& Sec, const std::string& Ide);
+bool fIniWrite(const std::string& pathRoot, const std::string& Sec, const std::string& Ide,
+               const std::string& Hod);
+
+// FormShow's steps for PathDat. On success the paths; otherwise the error message to show
+// ("Doporučenú cestu ... zapísať !" with "!!!" when the value reads back empty), after which
+// the program ends.
+struct PathsResult {
+  std::optional<ImportPaths> paths;
+  std::string errorMessage;
+};
+PathsResult establishPaths(const std::string& pathRoot);
+
+// DirImportExportRead's search: for each fixed drive C to Z in order, the drive's directory
+// + "VSQ/UX13E/UX13W1/EXPORT/" when that directory exists (its components found without
+// regard to case, as a copy from DOS names them).
+std::vector<std::string> findExportDirectories(const platform::DriveMap& drives);
+
+// The messages of the start-up checks.
+std::string noExportDirectoryMessage();                     // warning
+std::string dataDirectoryMissingMessage(const std::string& pathDat);  // warning
+
+}  // namespace brvimp

@@ -1,0 +1,192 @@
+// brvimp10 --batch on a copy of the fixtures' DOS export, run as the real program.
+#include <sys/wait.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "import/import_protocol.h"
+#include "import/tests/import_layout.h"
+#include "platform/named_mutex.h"
+
+namespace brvimp {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using brvimp::test_support::ImportLayout;
+using brvimp::test_support::readFile;
+using brvimp::test_support::splitLines;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Result runBatch(const ImportLayout& layout, const std::string& extra = "") {
+  const std::filesystem::path out = layout.root() / "stdout.txt";
+  const std::filesystem::path err = layout.root() / "stderr.txt";
+  const std::string command = "cd '" + layout.workDir().string() + "' && XDG_RUNTIME_DIR='" +
+                              layout.runtimeDir().string() + "' '" BRVIMP10_PATH "' --batch" +
+                              " --install-dir '" + layout.installDir().string() + "'" +
+                              " --dos-dir '" + layout.exportDir().string() + "'" + extra + " > '" +
+                              out.string() + "' 2> '" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
+}
+
+// The characters [from, from + count) of a UTF-8 line, columns counted from 1.
+std::string columns(const std::string& line, int from, int count) {
+  std::size_t bytes = 0;
+  for (int n = 0; n < from - 1 && bytes < line.size(); ++n) {
+    ++bytes;
+    while (bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80) ++bytes;
+  }
+  return fStrLengthLeft(line.substr(bytes), count);
+}
+
+std::vector<std::string> runLines(const std::vector<std::string>& log) {
+  // The newest run: from the top to its separator.
+  const auto end = std::find(log.begin(), log.end(), separatorLine());
+  return {log.begin(), end == log.end() ? end : end + 1};
+}
+
+const std::string* lineOf(const std::vector<std::string>& lines, const std::string& table) {
+  for (const std::string& l : lines)
+    if (l.rfind("  " + table + " ", 0) == 0) return &l;
+  return nullptr;
+}
+
+// Every transfer line of a run over the fixtures' export, and what the run must have said.
+void expectFixtureProtocol(const std::vector<std::string>& run, const std::string& dataDir) {
+  ASSERT_GE(run.size(), 4u);
+  EXPECT_THAT(run[0], ::testing::MatchesRegex("IMPORT ÚDAJOV zo dňa [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+                                            "čas [0-9]{2}:[0-9]{2}:[0-9]{2}"));
+  EXPECT_THAT(run[1], StartsWith("Vstupný adresár DOS      : /"));
+  EXPECT_EQ(run[2], "Výstupný adresár WINDOWS : " + dataDir);
+  EXPECT_EQ(run[3], fStrLengthLeft("SPOLOČNÉ SÚBORY :", 89) + "Ok");
+  EXPECT_EQ(run.back(), separatorLine());
+
+  int ok = 0;
+  for (const std::string& line : run) {
+    if (line.rfind("  k", 0) != 0) continue;
+    const std::string status = columns(line, 90, 60);
+    if (status.rfind("Ok", 0) != 0) continue;
+    ++ok;
+    // Columns: name 1-14, "  (" , source count 18-22, " záz.)  ", destination 31-73,
+    // "  (", destination count 77-81, " záz.)", "  ", status from 90.
+    EXPECT_EQ(columns(line, 15, 3), "  (") << line;
+    EXPECT_EQ(columns(line, 23, 8), " záz.)  ") << line;
+    EXPECT_EQ(columns(line, 31, 4), ".../") << line;
+    EXPECT_EQ(columns(line, 74, 3), "  (") << line;
+    EXPECT_EQ(columns(line, 82, 8), " záz.)  ") << line;
+    EXPECT_EQ(columns(line, 18, 5), columns(line, 77, 5)) << line;
+  }
+  EXPECT_EQ(ok, 45);
+
+  const std::string* missing = lineOf(run, "k119kaev.dbf");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, "  k119kaev.dbf" + std::string(73, ' ') + "  ?       Pôvodný súbor neexistuje !");
+  EXPECT_FALSE(lineOf(run, "k119kapo.dbf"));
+  EXPECT_FALSE(lineOf(run, "k119kaes.dbf"));
+  const std::string* empty = lineOf(run, "k119noev.dbf");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(*empty, "  k119noev.dbf  (    0 záz.)  " + std::string(57, ' ') +
+                        "  ?       Pôvodný súbor je prázdny !");
+  EXPECT_FALSE(lineOf(run, "k119nopo.dbf"));
+
+  const std::string* duplicate = lineOf(run, "k218nopo.dbf");
+  ASSERT_TRUE(duplicate);
+  EXPECT_EQ(columns(*duplicate, 1, 89),
+            "  k218nopo.dbf  (   62 záz.)  " +
+                fStrLengthLeft(".../BRVN-D10/87654321/ROK-2018/nor_poh", 43) + "  (    0 záz.)  ");
+  EXPECT_THAT(columns(*duplicate, 90, 8), "Chyba ! ");
+  EXPECT_THAT(*duplicate, HasSubstr("20181017;1;3;02.015;I;1;1"));
+  EXPECT_EQ(importLineStyle(*duplicate), LineStyle::BoldRed);
+
+  for (const char* heading : {"  ROK 2018 :", "  ROK 2019 :"})
+    EXPECT_NE(std::find(run.begin(), run.end(), fStrLengthLeft(heading, 89) + "Ok"), run.end())
+        << heading;
+}
+
+TEST(BatchImport, FixtureExportThenRefusalThenRunAgainWithHistory) {
+  ImportLayout layout;
+  const std::filesystem::path report = layout.root() / "report.jsonl";
+  const Result first = runBatch(layout, " --report '" + report.string() + "'");
+  EXPECT_EQ(first.status, 1) << first.err;  // the duplicate key of k218nopo
+  EXPECT_THAT(first.err, HasSubstr("Import údajov ukončený !"));
+  EXPECT_THAT(first.out, HasSubstr("Protokol: " + (layout.workDir() / "brvimp10.log").string()));
+
+  const std::vector<std::string> log = splitLines(readFile(layout.workDir() / "brvimp10.log"));
+  const std::vector<std::string> run = runLines(log);
+  EXPECT_EQ(run.size(), log.size());  // no history before the first run
+  expectFixtureProtocol(run, layout.pathDat());
+  // Standard output carries every line as written, the completed lines among them.
+  for (const std::string& line : run) EXPECT_THAT(first.out, HasSubstr(line + "\n"));
+  EXPECT_TRUE(std::filesystem::exists(layout.workDir() / "1.txt"));
+
+  // One JSON object per transfer, exact counts, the content compared on every copy that ran.
+  const std::vector<std::string> records = splitLines(readFile(report));
+  EXPECT_EQ(records.size(), 48u);
+  int equal = 0;
+  for (const std::string& r : records) {
+    if (r.find("\"status\":\"Ok\"") == std::string::npos) continue;
+    ++equal;
+    EXPECT_THAT(r, HasSubstr("\"content_check\":\"equal\""));
+  }
+  EXPECT_EQ(equal, 45);
+
+  // A second run while the common dictionary exists is refused and changes nothing.
+  const std::string logBefore = readFile(layout.workDir() / "brvimp10.log");
+  const Result refused = runBatch(layout);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.err, HasSubstr("Výstupný adresár WIN nie je prázdny !"));
+  EXPECT_EQ(readFile(layout.workDir() / "brvimp10.log"), logBefore);
+
+  // With the data deleted, the run goes through again and the log keeps the first run below.
+  std::filesystem::remove_all(layout.pathWin());
+  const Result second = runBatch(layout);
+  EXPECT_EQ(second.status, 1) << second.err;
+  const std::string text = readFile(layout.workDir() / "brvimp10.log");
+  EXPECT_THAT(text, HasSubstr(separatorLine() + "\r\n"));
+  const std::vector<std::string> both = splitLines(text);
+  const std::vector<std::string> newest = runLines(both);
+  expectFixtureProtocol(newest, layout.pathDat());
+  EXPECT_EQ(std::vector<std::string>(both.begin() + static_cast<long>(newest.size()), both.end()),
+            log);
+  EXPECT_FALSE(std::filesystem::exists(layout.workDir() / "brvimp10.$$$"));
+}
+
+TEST(BatchImport, UpperCaseFileNamesGiveTheSameProtocol) {
+  ImportLayout layout(/*upperCaseExport=*/true);
+  const Result result = runBatch(layout);
+  EXPECT_EQ(result.status, 1) << result.err;
+  expectFixtureProtocol(runLines(splitLines(readFile(layout.workDir() / "brvimp10.log"))),
+                        layout.pathDat());
+}
+
+TEST(BatchImport, AnotherInstanceRefusesTheRun) {
+  ImportLayout layout;
+  std::error_code ec;
+  auto held = platform::NamedMutex::tryAcquire("Trivax-Borvana-Rein", ec, layout.runtimeDir());
+  ASSERT_TRUE(held) << ec.message();
+  const Result result = runBatch(layout);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr("another instance"));
+  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+}
+
+TEST(BatchImport, WrongCommandLineIsRefused) {
+  ImportLayout layout;
+  const Result result = runBatch(layout, " --nonsense");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr("usage: brvimp10 --batch"));
+}
+
+}  // namespace
+}  // namespace brvimp

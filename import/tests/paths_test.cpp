@@ -1,0 +1,59 @@
+// The installation's paths and the search for DOS export directories.
+#include <gtest/gtest.h>
+
+#include "import/import_paths.h"
+#include "import/tests/import_layout.h"
+#include "platform/tests/temp_dir.h"
+
+namespace brvimp {
+namespace {
+
+using test_support::readFile;
+
+TEST(ImportPaths, RootIsCutAfterTheInstallationDirectory) {
+  EXPECT_EQ(pathRootOf("/opt/TRIVAX/BRVN2018/BIN"), "/opt/TRIVAX/BRVN2018/");
+  EXPECT_EQ(pathRootOf("/opt/TRIVAX/BRVN2018"), "/opt/TRIVAX/BRVN2018/");
+  EXPECT_EQ(pathRootOf("/a/BRVN2018x/BRVN2018/b"), "/a/BRVN2018x");  // the first occurrence
+  EXPECT_EQ(pathRootOf("/opt/brvn2018/bin"), "/opt/brvn2018/bin/");  // exact case only
+}
+
+TEST(ImportPaths, DataDirectoryFromTheSettingsOrItsDefault) {
+  platform::testing::TempDir dir;
+  const std::string root = dir.path().string() + "/";
+  PathsResult r = establishPaths(root);
+  ASSERT_TRUE(r.paths) << r.errorMessage;
+  EXPECT_EQ(r.paths->PathDat, root + "DATA/");
+  EXPECT_EQ(r.paths->PathWin, root + "DATA/BRVN-D10/");
+  EXPECT_EQ(fIniRead(root, "options", "pathdat"), root + "DATA/");
+
+  // Used as the file holds it: no separator is inserted.
+  ASSERT_TRUE(fIniWrite(root, "OPTIONS", "PathDat", "/d/DATA"));
+  r = establishPaths(root);
+  ASSERT_TRUE(r.paths);
+  EXPECT_EQ(r.paths->PathWin, "/d/DATABRVN-D10/");
+
+  // A settings file that cannot be written ends the program with the message.
+  r = establishPaths((dir.path() / "missing").string() + "/");
+  EXPECT_FALSE(r.paths);
+  EXPECT_EQ(r.errorMessage,
+            "Doporučenú cestu výstupného adresára WIN sa nepodarilo zapísať !\rKoniec programu !");
+}
+
+TEST(ImportPaths, ExportDirectoriesOnFixedDrivesInDriveOrder) {
+  platform::testing::TempDir dir;
+  const auto mnt = dir.path() / "mnt";
+  std::filesystem::create_directories(mnt / "e" / "VSQ" / "UX13E" / "UX13W1" / "EXPORT");
+  std::filesystem::create_directories(mnt / "d" / "vsq" / "ux13e" / "ux13w1" / "export");
+  std::filesystem::create_directories(mnt / "f" / "VSQ" / "UX13E" / "UX13W1" / "EXPORT");
+  std::filesystem::create_directories(mnt / "g" / "VSQ");
+  platform::DriveMap::Settings settings;
+  settings.root = mnt;
+  settings.fallbackForC = dir.path() / "no-c";
+  settings.isFixed = [&](const std::filesystem::path& p) { return p.filename() != "f"; };
+  const std::vector<std::string> found = findExportDirectories(platform::DriveMap(settings));
+  EXPECT_EQ(found, (std::vector<std::string>{(mnt / "d/vsq/ux13e/ux13w1/export/").string(),
+                                             (mnt / "e/VSQ/UX13E/UX13W1/EXPORT/").string()}));
+}
+
+}  // namespace
+}  // namespace brvimp

@@ -1,0 +1,285 @@
+// The table transfer's lines and messages, the content check, and the data module's reports.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/components/ads_query.h"
+#include "engine/components/ads_table.h"
+#include "import/error_report.h"
+#include "import/import_data.h"
+#include "import/table_transfer.h"
+#include "import/terminal_view.h"
+#include "import/tests/import_layout.h"
+#include "platform/ui/dialogs.h"
+#include "scripts/dictionary_creation.h"
+
+namespace brvimp {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using platform::ui::Message;
+using platform::ui::MessageKind;
+using test_support::ImportLayout;
+using test_support::readFile;
+using test_support::splitLines;
+
+// A dictionary of test tables below the layout's root, connected as ConCom of a data module.
+struct TransferHarness {
+  explicit TransferHarness(ImportLayout& l)
+      : layout(l),
+        reporter(l.pathRoot(), "1.0.0.2", "23.07.2018"),
+        data(reporter, l.workDir()),
+        protocol(l.workDir()),
+        view(l.exportDir().string() + "/", l.root().string() + "/", true, out, out, false),
+        transfer(protocol, view, data, &report),
+        scoped(dialogs) {
+    const std::filesystem::path file = l.root() / "TEST" / "bvtest.add";
+    scripts::createDictionaryFile(l.root(), file);
+    scripts::connectAdministrator(data.ConCom, file);
+  }
+  void sql(const std::string& text) { data.ConCom.Execute(text); }
+  std::string lastLine() const { return protocol.lines().back(); }
+  std::string dictDir() const { return (layout.root() / "TEST").string(); }
+
+  ImportLayout& layout;
+  platform::ui::ScriptedDialogService dialogs;
+  ErrorReporter reporter;
+  TfData data;
+  ImportProtocol protocol;
+  std::ostringstream out;
+  TerminalView view;
+  TransferList report;
+  TableTransfer transfer;
+  platform::ui::ScopedDialogService scoped;
+};
+
+const char* kAllergens = "CREATE TABLE cis_ale ( rCis Char(15), rDas Char(1), Ale Char(50) ) IN DATABASE;";
+
+TEST(TableTransfer, EqualCountsWithOtherContentAreAnError) {
+  ImportLayout layout;
+  TransferHarness h(layout);
+  h.sql(kAllergens);
+  // The destination changes what it is given: every count agrees, the content does not.
+  h.sql("CREATE TRIGGER trAle ON cis_ale AFTER INSERT BEGIN UPDATE cis_ale SET Ale = 'x'; END;");
+  EXPECT_TRUE(h.transfer.BatchMoveExecute("k118cale", "cis_ale", "Com"));
+  EXPECT_EQ(h.lastLine(), "  k118cale.dbf  (    8 záz.)  " +
+                              fStrLengthLeft(".../TEST/cis_ale", 43) +
+                              "  (    8 záz.)  Chyba ! Obsah záznamov nesúhlasí !");
+  ASSERT_EQ(h.report.records.size(), 1u);
+  EXPECT_EQ(h.report.records[0].contentCheck, "different");
+  EXPECT_EQ(h.report.records[0].sourceCount, 8);
+  EXPECT_EQ(h.report.records[0].destinationCount, 8);
+  EXPECT_TRUE(h.dialogs.messages().empty());
+
+  // The same copy into a table that keeps what it is given: "Ok".
+  h.sql("CREATE TABLE cis_al2 ( rCis Char(15), rDas Char(1), Ale Char(50) ) IN DATABASE;");
+  EXPECT_TRUE(h.transfer.BatchMoveExecute("k118cale", "cis_al2", "com"));
+  EXPECT_THAT(h.lastLine(), ::testing::EndsWith("  (    8 záz.)  Ok"));
+  EXPECT_EQ(h.report.records[1].contentCheck, "equal");
+}
+
+TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(TransferHarness&)> setup;
+    const char* oldName;
+    const char* newName;
+    bool result;
+    std::function<std::string(TransferHarness&)> line;      // the whole protocol line
+    std::function<std::string(TransferHarness&)> message;   // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"source missing", [](TransferHarness&) {}, "k119kaev", "cis_ale", false,
+       [](TransferHarness&) {
+         return "  k119kaev.dbf" + std::string(73, ' ') + "  ?       Pôvodný súbor neexistuje !";
+       },
+       [](TransferHarness&) { return std::string(); }},
+      {"source empty", [](TransferHarness&) {}, "k119noev", "cis_ale", false,
+       [](TransferHarness&) {
+         return "  k119noev.dbf  (    0 záz.)  " + std::string(57, ' ') +
+                "  ?       Pôvodný súbor je prázdny !";
+       },
+       [](TransferHarness&) { return std::string(); }},
+      {"source damaged",
+       [](TransferHarness& h) {
+         std::filesystem::resize_file(h.layout.exportDir() / "k118cdod.dbf", 100);
+       },
+       "k118cdod", "cis_ale", false,
+       [](TransferHarness& h) {
+         return "  k118cdod.dbf" + std::string(73, ' ') + "  Chyba ! Tabuľka " +
+                h.layout.exportDir().string() + "/k118cdod.dbf  ";
+       },
+       [](TransferHarness& h) {
+         return "Tabuľka " + h.layout.exportDir().string() + "/k118cdod.dbf\r\r";
+       }},
+      {"destination missing", [](TransferHarness&) {}, "k118cale", "nie_je", false,
+       [](TransferHarness& h) {
+         return "  k118cale.dbf  (    8 záz.)  " + fStrLengthLeft(".../TEST/nie_je", 43) +
+                "  (    0 záz.)  Chyba ! Tabuľka " + h.dictDir() + "/nie_je neexistuje !";
+       },
+       [](TransferHarness& h) { return "Tabuľka " + h.dictDir() + "/nie_je neexistuje !"; }},
+      {"copy refused",
+       [](TransferHarness& h) {
+         h.sql("CREATE TABLE cis_ale ( rCis Char(15), rDas Char(1), Ale Char(3) ) IN DATABASE;");
+       },
+       "k118cale", "cis_ale", false,
+       [](TransferHarness&) {
+         return "  k118cale.dbf  (    8 záz.)  " + fStrLengthLeft(".../TEST/cis_ale", 43) +
+                "  (    0 záz.)  Chyba ! record ";
+       },
+       [](TransferHarness&) { return std::string("record "); }},
+      {"index to rebuild",
+       [](TransferHarness& h) {
+         const auto stale = std::filesystem::path(BRV_FIXTURES_DIR) / "STALE" / "dbf_changed";
+         for (const char* f : {"k118kaev.dbf", "k118kaev.ntx", "k118kaev2.ntx"}) {
+           std::filesystem::remove(h.layout.exportDir() / f);
+           std::filesystem::copy_file(stale / f, h.layout.exportDir() / f);
+           std::filesystem::permissions(h.layout.exportDir() / f, std::filesystem::perms::owner_write,
+                                        std::filesystem::perm_options::add);
+         }
+         h.sql("CREATE TABLE kar_evi ( kCis Char(5), kNaz Char(30), MJ Char(5), KatCis Char(2) ) "
+               "IN DATABASE;");
+       },
+       "k118kaev", "kar_evi", true,
+       [](TransferHarness&) {
+         return "  k118kaev.dbf  (   18 záz.)  " + fStrLengthLeft(".../TEST/kar_evi", 43) +
+                "  (   18 záz.)  Ok";
+       },
+       [](TransferHarness&) { return std::string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportLayout layout;
+    TransferHarness h(layout);
+    c.setup(h);
+    EXPECT_EQ(h.transfer.BatchMoveExecute(c.oldName, c.newName, "Com"), c.result);
+    const std::string expectedLine = c.line(h);
+    EXPECT_EQ(h.lastLine().rfind(expectedLine, 0), 0u) << h.lastLine();
+    const std::string expectedMessage = c.message(h);
+    const std::vector<Message> shown = h.dialogs.messages();
+    if (expectedMessage.empty()) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].kind, MessageKind::Error);
+      EXPECT_EQ(shown[0].text.rfind(expectedMessage, 0), 0u) << shown[0].text;
+      EXPECT_EQ(h.lastLine().find('\r'), std::string::npos);  // one line in the protocol
+    }
+    ASSERT_EQ(h.report.records.size(), 1u);
+    // The report holds the status the protocol shows.
+    EXPECT_NE(h.lastLine().find(h.report.records[0].status.substr(0, 40)), std::string::npos);
+  }
+}
+
+TEST(DataModule, FailuresAreReportedWithTheirDataSet) {
+  ImportLayout layout;
+  platform::ui::ScriptedDialogService dialogs;
+  platform::ui::ScopedDialogService scoped(dialogs);
+  const ErrorReporter reporter(layout.pathRoot(), "1.0.0.2", "23.07.2018");
+  TfData data(reporter, layout.workDir());
+  data.PathDat = layout.pathDat();
+  data.PathWin = layout.pathDat() + "BRVN-D10/";
+  const std::string errors = layout.pathRoot() + "_errors.txt";
+  const std::string yearPath = data.PathWin + "12345678/ROK-2018/bvicorok.add";
+
+  struct Case {
+    const char* name;
+    std::function<bool()> call;
+    std::string message;                // the message box starts with it
+    std::vector<std::string> reportHas;  // lines the report holds
+  };
+  const std::vector<Case> cases = {
+      {"earliest period", [&] { return !data.fObdFirst().empty(); },
+       "POZOR ! Chyba pri zisťovaní úvodného obdobia !\r\r",
+       {"Query.AdsConnectionPath : ", "Query.SQL :",
+        "SELECT TOP 1 Obd FROM cis_obd ORDER BY Obd ASC"}},
+      {"triggers off",
+       [&] {
+         data.ConRok.ConnectPath = yearPath;
+         return data.fDatabaseRokTrigger(false);
+       },
+       "POZOR ! Chyba pri vypínaní triggerov v databáze\r" + data.PathWin +
+           "12345678/ROK-2018 !\r\r",
+       {"Query.AdsConnectionPath : " + yearPath, "  if :Trigger=True then  "}},
+      {"triggers on", [&] { return data.fDatabaseRokTrigger(true); },
+       "POZOR ! Chyba pri zapínaní triggerov v databáze\r", {}},
+      {"organization without the common dictionary",
+       [&] { return data.fCreateDatabaseIco("12345678"); },
+       "POZOR ! Chyba pri vytváraní databázy\r" + data.PathWin + "12345678/bvico.add !\r\r",
+       {"Query.AdsConnectionPath : ", "BEGIN TRANSACTION; ", "TRY  ", "END;  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    std::filesystem::remove(errors);
+    EXPECT_FALSE(c.call());
+    const std::vector<Message> shown = dialogs.messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(shown[0].text.rfind(c.message, 0), 0u) << shown[0].text;
+    const std::vector<std::string> lines = splitLines(readFile(errors));
+    ASSERT_GE(lines.size(), 11u);
+    EXPECT_EQ(lines[0], "Verzia programu: v1.0.0.2 zo dňa 23.07.2018");
+    EXPECT_THAT(lines[2], ::testing::MatchesRegex("Dátum chyby    : [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} "
+                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}"));
+    EXPECT_EQ(lines[4], "Chybová správa : ");
+    EXPECT_EQ(lines[7], "Error message : ");
+    for (const std::string& want : c.reportHas)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    // No password in the clear, ever.
+    EXPECT_THAT(readFile(errors), Not(HasSubstr("9062")));
+  }
+}
+
+TEST(DataModule, YearDictionaryNeedsAnEarliestPeriodAndSaysNothingWithout) {
+  ImportLayout layout;
+  platform::ui::ScriptedDialogService dialogs;
+  platform::ui::ScopedDialogService scoped(dialogs);
+  const ErrorReporter reporter(layout.pathRoot(), "1.0.0.2", "23.07.2018");
+  TfData data(reporter, layout.workDir());
+  data.PathDat = layout.pathDat();
+  data.PathWin = layout.pathDat() + "BRVN-D10/";
+  ASSERT_TRUE(data.fCreateDatabaseCom());
+  scripts::connectAdministrator(data.ConCom, data.commonFile());
+  ASSERT_TRUE(data.fCreateDatabaseIco("12345678"));
+  scripts::connectAdministrator(data.ConIco, data.organizationFile("12345678"));
+  EXPECT_FALSE(data.fCreateDatabaseRok("12345678", "2018"));  // cis_obd is empty
+  EXPECT_TRUE(dialogs.messages().empty());
+  EXPECT_FALSE(std::filesystem::exists(data.yearFile("12345678", "2018")));
+}
+
+TEST(ErrorReport, DataSetBlocks) {
+  const ErrorReporter reporter("/x/BRVN2018/", "1.0.0.2", "23.07.2018");
+  auto block = [&](DataSetRef d) {
+    const std::vector<std::string> lines = reporter.reportLines("txt\rmore", "msg", d, "now");
+    return std::vector<std::string>(lines.begin() + 10, lines.end());
+  };
+  EXPECT_EQ(block(std::monostate{}), std::vector<std::string>{"DataSet.SQL : NIL "});
+  TAdsTable free;
+  free.DatabaseName = "/dos";
+  free.TableName = "k118cale.dbf";
+  EXPECT_EQ(block(&free), (std::vector<std::string>{"Table.DatabaseName      : /dos", " ",
+                                                    "Table.TableName : k118cale.dbf"}));
+  TAdsConnection c;
+  c.ConnectPath = "/data/BRVN-D10/COMMON/bvcom.add";
+  TAdsTable bound(&c);
+  bound.TableName = "cis_ale";
+  EXPECT_EQ(block(&bound),
+            (std::vector<std::string>{"Table.AdsConnectionPath : /data/BRVN-D10/COMMON/bvcom.add",
+                                      " ", "Table.TableName : cis_ale"}));
+  TAdsQuery q;
+  q.DatabaseName = "/data";
+  q.SQL.SetText("SELECT 1\nFROM x");
+  EXPECT_EQ(block(&q), (std::vector<std::string>{"Query.DatabaseName      : /data", " ",
+                                                 "Query.SQL :", "SELECT 1", "FROM x"}));
+  const std::vector<std::string> head = reporter.reportLines("txt", "msg", std::monostate{}, "now");
+  EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 10),
+            (std::vector<std::string>{"Verzia programu: v1.0.0.2 zo dňa 23.07.2018", " ",
+                                      "Dátum chyby    : now", " ", "Chybová správa : ", "txt", " ",
+                                      "Error message : ", "msg", " "}));
+}
+
+}  // namespace
+}  // namespace brvimp

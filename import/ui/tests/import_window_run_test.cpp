@@ -1,0 +1,228 @@
+// The window end to end: a run started by its button on a copy of the DOS export, and the
+// delete command that makes the next run possible.
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "import/ui/import_window.h"
+#include "import/ui/tests/window_support.h"
+#include "platform/ui/dialogs.h"
+
+namespace brvimp {
+namespace {
+
+namespace fs = std::filesystem;
+
+using platform::ui::Message;
+using platform::ui::MessageAnswer;
+using platform::ui::MessageButtons;
+using platform::ui::MessageKind;
+using testing::Installation;
+using testing::showAndSettle;
+using testing::waitUntil;
+
+const char* const kDone = "Import údajov ukončený !";
+const std::string kSeparator(100, '=');
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::vector<std::string> linesWith(const std::vector<std::string>& lines, const std::string& part) {
+  std::vector<std::string> found;
+  for (const auto& line : lines)
+    if (contains(line, part)) found.push_back(line);
+  return found;
+}
+
+std::size_t countLines(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+class ImportWindowRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_.addExport('d', BRV_FIXTURES_DIR "/EXPORT");
+    window_ = install_.window();
+    showAndSettle(*window_);
+    ASSERT_TRUE(window_->bbImport->isEnabled());
+    ASSERT_TRUE(dialogs_.messages().empty());
+  }
+
+  // Clicks "&Import údajov", answers the confirmation with `answer`, and waits until the timer
+  // has started the run and the run is over (its last message shown).
+  std::vector<Message> runFromTheButton(MessageAnswer answer = MessageAnswer::Yes) {
+    dialogs_.clear();
+    dialogs_.queueAnswer(answer);
+    window_->bbImport->click();
+    EXPECT_TRUE(window_->Timer->isActive());
+    EXPECT_EQ(dialogs_.messages().size(), 0u);  // nothing before the timer fires
+    EXPECT_TRUE(waitUntil([&] { return !window_->Timer->isActive(); }, 5000));
+    waitUntil([&] { return !dialogs_.messages().empty(); }, 1000);
+    return dialogs_.messages();
+  }
+
+  platform::ui::ScriptedDialogService dialogs_;
+  platform::ui::ScopedDialogService scope_{dialogs_};
+  Installation install_;
+  std::unique_ptr<TfBrvnReinMain> window_;
+};
+
+TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLog) {
+  const auto messages = runFromTheButton();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(messages.front().kind, MessageKind::Confirmation);
+  EXPECT_EQ(messages.front().text, "Spustiť import údajov ?");
+  EXPECT_EQ(messages.front().buttons, MessageButtons::YesNo);
+  EXPECT_EQ(messages.back().kind, MessageKind::Information);
+  EXPECT_EQ(messages.back().text, kDone);
+  // The duplicate key of k218nopo is the run's one error box, and it names the key.
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[1].kind, MessageKind::Error);
+
+  const TfBrvnReinMain& w = *window_;
+  const auto lines = w.ListBox->lines();
+  EXPECT_EQ(lines, w.protocol().lines());
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_TRUE(lines[0].starts_with("IMPORT ÚDAJOV zo dňa ")) << lines[0];
+  EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('d'));
+  EXPECT_EQ(lines[2], "Výstupný adresár WINDOWS : " + install_.pathDatText());
+  EXPECT_EQ(lines.back(), kSeparator);
+  EXPECT_EQ(countLines(install_.workDir() / "brvimp10.log"), lines.size());
+  // The last line appended is selected and in view.
+  EXPECT_EQ(w.ListBox->currentRow(), static_cast<int>(lines.size()) - 1);
+
+  // Every status stands in column 90; the rule of the list draws each line as it should.
+  const QColor windowText = w.ListBox->palette().color(QPalette::WindowText);
+  const auto& look = w.ListBox->lineDelegate();
+  const auto nopo = linesWith(lines, "k218nopo.dbf");
+  ASSERT_EQ(nopo.size(), 1u);
+  EXPECT_TRUE(contains(nopo[0], "  Chyba ! ")) << nopo[0];
+  EXPECT_EQ(look.lookOf(nopo[0], windowText).color, QColor(255, 0, 0));
+  EXPECT_TRUE(look.lookOf(nopo[0], windowText).font.bold());
+  for (const auto& heading : linesWith(lines, "ORGANIZÁCIA ")) {
+    EXPECT_TRUE(heading.ends_with("Ok")) << heading;
+    EXPECT_TRUE(look.lookOf(heading, windowText).font.bold());
+    EXPECT_EQ(look.lookOf(heading, windowText).color, windowText);
+  }
+  const auto cale = linesWith(lines, "k118cale.dbf");
+  ASSERT_EQ(cale.size(), 1u);
+  EXPECT_TRUE(cale[0].ends_with("Ok")) << cale[0];
+  EXPECT_FALSE(look.lookOf(cale[0], windowText).font.bold());
+  // The missing k119kaev, and no lines for the two tables that depend on it.
+  const auto kaev = linesWith(lines, "k119kaev.dbf");
+  ASSERT_EQ(kaev.size(), 1u);
+  EXPECT_TRUE(kaev[0].ends_with("?       Pôvodný súbor neexistuje !")) << kaev[0];
+  EXPECT_TRUE(linesWith(lines, "k119kapo").empty());
+  EXPECT_TRUE(linesWith(lines, "k119kaes").empty());
+
+  // Three catalogue rows of 19 steps each, of 19 x 3 + 1 + 2 (one export: cbCommon checked).
+  EXPECT_TRUE(w.cbCommon->isChecked());
+  EXPECT_EQ(w.Gauge->maximum(), 60);
+  EXPECT_EQ(w.Gauge->value(), 57);
+  EXPECT_FALSE(w.Gauge->isVisible());
+  EXPECT_FALSE(w.LabelPro->isVisible());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(fs::exists(install_.pathWin() / "COMMON" / "bvcom.add"));
+
+  // The window after the run, for the eye.
+  const fs::path artifacts = fs::path(BRV_BINARY_DIR) / "artifacts";
+  fs::create_directories(artifacts);
+  const fs::path shot = artifacts / "brvimp10-after-run.png";
+  ASSERT_TRUE(window_->grab().save(QString::fromStdString(shot.string())));
+  std::cout << "screenshot: " << shot.string() << "\n";
+  window_->ListBox->scrollToTop();
+  const fs::path top = artifacts / "brvimp10-after-run-top.png";
+  ASSERT_TRUE(window_->grab().save(QString::fromStdString(top.string())));
+  std::cout << "screenshot: " << top.string() << "\n";
+}
+
+TEST_F(ImportWindowRunTest, AnExportWithUpperCaseNamesImportsAlike) {
+  // The same export as a copy from DOS names it, on a second drive, chosen in the list.
+  const fs::path upper = install_.exportDir('e');
+  fs::create_directories(upper);
+  for (const auto& entry : fs::directory_iterator(BRV_FIXTURES_DIR "/EXPORT")) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    fs::copy_file(entry.path(), upper / name);
+  }
+  window_.reset();
+  window_ = install_.window();
+  showAndSettle(*window_);
+  ASSERT_EQ(window_->fDirImport->count(), 2);
+  window_->fDirImport->setCurrentIndex(1);
+
+  const auto messages = runFromTheButton();
+  ASSERT_EQ(messages.back().text, kDone);
+  const auto lines = window_->ListBox->lines();
+  EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('e'));
+  const auto errors = linesWith(lines, " Chyba");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(contains(errors[0], "k218nopo.dbf")) << errors[0];
+  const auto missing = linesWith(lines, "Pôvodný súbor neexistuje");
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_TRUE(contains(missing[0], "k119kaev.dbf"));
+  // Two drives: cbCommon unchecked, so the gauge's maximum is 19 x 3 + 1.
+  EXPECT_EQ(window_->Gauge->maximum(), 58);
+  EXPECT_EQ(window_->Gauge->value(), 57);
+}
+
+TEST_F(ImportWindowRunTest, NoStartsNothingAndAFilledDirectoryRefusesUntilItIsDeleted) {
+  auto messages = runFromTheButton(MessageAnswer::No);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Spustiť import údajov ?");
+  EXPECT_TRUE(window_->ListBox->lines().empty());
+  EXPECT_FALSE(fs::exists(install_.pathWin()));
+
+  messages = runFromTheButton();
+  ASSERT_EQ(messages.back().text, kDone);
+  const auto firstRun = window_->ListBox->lines();
+
+  // A second run is refused while the common dictionary exists, and changes nothing.
+  messages = runFromTheButton();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages[0].text,
+            "POZOR ! Import údajov nie je možné previesť !\r\rVýstupný adresár WIN nie je prázdny !");
+  EXPECT_EQ(window_->ListBox->lines(), firstRun);
+
+  // The delete command from the popup menu: the data directory to the trash, the log gone.
+  dialogs_.clear();
+  dialogs_.queueAnswer(MessageAnswer::Yes);
+  window_->VymazatUdaje->trigger();
+  messages = dialogs_.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+  EXPECT_EQ(messages[0].text, "Vymazať aktuálny adresár databáz " + install_.pathWinText() +
+                                  " a tým sprístupniť voľbu Import údajov ?\r\r"
+                                  "POZOR ! Vymažú sa údaje !!!");
+  EXPECT_EQ(messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(messages[1].kind, MessageKind::Information);
+  EXPECT_EQ(messages[1].text, "Vymazanie aktuálneho adresára databáz bolo úspešné !");
+  EXPECT_FALSE(fs::exists(install_.pathWin()));
+  EXPECT_TRUE(fs::exists(install_.trash() / "files" / "BRVN-D10" / "COMMON" / "bvcom.add"));
+  EXPECT_FALSE(fs::exists(install_.workDir() / "brvimp10.log"));
+  EXPECT_TRUE(window_->ListBox->lines().empty());
+
+  // And the import runs again from scratch, without history.
+  messages = runFromTheButton();
+  EXPECT_EQ(messages.back().text, kDone);
+  const auto secondRun = window_->ListBox->lines();
+  EXPECT_EQ(std::count(secondRun.begin(), secondRun.end(), kSeparator), 1);
+  EXPECT_EQ(secondRun.size(), firstRun.size());
+  EXPECT_TRUE(fs::exists(install_.pathWin() / "COMMON" / "bvcom.add"));
+}
+
+}  // namespace
+}  // namespace brvimp
