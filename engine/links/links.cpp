@@ -10,6 +10,7 @@
 #include "engine/store/catalog.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
+#include "engine/store/writer_turn.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
 
@@ -35,7 +36,7 @@ class TargetCatalog {
       throw Error(code::LinkUnusable, "linked dictionary " + file.string() +
                                           " cannot be opened: " + why, file.string());
     }
-    sqlite3_busy_timeout(db_, 5000);
+    store::waitWhileBusy(db_);
     bool ok = false;
     try {
       ok = store::hasCatalog(db_);

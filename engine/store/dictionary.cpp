@@ -98,7 +98,7 @@ sqlite3* openStore(const std::filesystem::path& file, bool create) {
   }
   try {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    waitWhileBusy(db);
     // A rollback journal, not WAL: a commit that spans attached dictionaries is atomic only
     // with a rollback journal.
     exec(db, "PRAGMA journal_mode = DELETE");
@@ -144,7 +144,7 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
 }
 
 Dictionary::Dictionary(sqlite3* db, std::filesystem::path file, platform::FileLock lock)
-    : db_(db), file_(std::move(file)), lock_(std::move(lock)) {
+    : db_(db), file_(std::move(file)), lock_(std::move(lock)), turn_(lock_.fd(), file_) {
   sqlite3_commit_hook(db_, commitHook, this);
   sqlite3_rollback_hook(db_, rollbackHook, this);
 }
@@ -747,7 +747,7 @@ bool Dictionary::inTransaction() const { return sqlite3_get_autocommit(db_) == 0
 void Dictionary::beginTransaction() {
   if (inTransaction())
     throw Error(code::TransactionError, "a transaction is already active; they do not nest");
-  exec(db_, "BEGIN");
+  turn_.beginWrite(db_);
 }
 
 void Dictionary::commit() {
