@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/access/connection_guard.h"
+#include "engine/access/procedure_args.h"
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
@@ -39,16 +40,7 @@ std::string argText(const std::vector<Value>& args, std::size_t i) {
 }
 
 int argInt(const std::vector<Value>& args, std::size_t i, const std::string& procedure) {
-  if (i < args.size()) {
-    if (auto* n = std::get_if<std::int64_t>(&args[i])) return static_cast<int>(*n);
-    if (auto* d = std::get_if<double>(&args[i])) return static_cast<int>(*d);
-    std::string t(trimBlanks(argText(args, i)));
-    int out = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return out;
-  }
-  throw Error(code::InvalidArgument,
-              procedure + ": argument " + std::to_string(i + 1) + " must be a whole number");
+  return access::ProcedureArgs(procedure, args, 0, args.size()).whole(i);
 }
 
 void requireArgs(const std::vector<Value>& args, std::size_t n, const std::string& procedure) {

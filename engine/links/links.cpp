@@ -40,7 +40,14 @@ class TargetCatalog {
     bool ok = false;
     try {
       ok = store::hasCatalog(db_);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+      // A file that is no database is no dictionary; a busy or unreadable one is said to be so.
+      if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_NOTADB) {
+        sqlite3_close(db_);
+        throw Error(code::LinkUnusable,
+                    "linked dictionary " + file.string() + " cannot be read: " + e.what(),
+                    file.string());
+      }
     }
     if (!ok) {
       sqlite3_close(db_);

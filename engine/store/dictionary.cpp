@@ -202,6 +202,26 @@ void Dictionary::login(const std::string& user, const std::string& password) {
   std::int64_t lockedUntil = s.columnInt(4);
   s.reset();
 
+  // Until the right password is given a known user is answered as an unknown name is, locked
+  // or not: the answers must not tell anyone which user names exist.
+  std::int64_t now = nowSeconds();
+  const bool locked = lockedUntil > now;
+  if (!verifyPassword(hash, password)) {
+    if (locked) throw refused;
+    int maxFailed = 0;
+    parseInt(property("Max_Failed_Attempts"), maxFailed);
+    ++failed;
+    bool lock = maxFailed > 0 && failed >= maxFailed;
+    Statement update(db_,
+                     "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
+    update.bindAll({lock ? std::int64_t{0} : failed, lock ? now + kLockoutSeconds : std::int64_t{0},
+                    name});
+    update.run();
+    throw refused;
+  }
+  if (locked)
+    throw Error(code::UserLocked, "user " + name + " is locked after too many failed logins; "
+                                  "try again later");
   bool disabled = false;
   parseBool(property("Logins_Disabled"), disabled);
   if (disabled && !admin) {
@@ -209,26 +229,8 @@ void Dictionary::login(const std::string& user, const std::string& password) {
     throw Error(code::LoginsDisabled,
                 "logins to " + file_.string() + " are disabled" + (why.empty() ? "" : ": " + why));
   }
-  std::int64_t now = nowSeconds();
-  if (lockedUntil > now)
-    throw Error(code::UserLocked, "user " + name + " is locked after too many failed logins; "
-                                  "try again later");
   Statement update(db_,
                    "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
-  if (!verifyPassword(hash, password)) {
-    int maxFailed = 0;
-    parseInt(property("Max_Failed_Attempts"), maxFailed);
-    ++failed;
-    bool lock = maxFailed > 0 && failed >= maxFailed;
-    update.bindAll({lock ? std::int64_t{0} : failed, lock ? now + kLockoutSeconds : std::int64_t{0},
-                    name});
-    update.run();
-    if (lock)
-      throw Error(code::UserLocked, "login to " + file_.string() + " refused: user " + name +
-                                        " is now locked after " + std::to_string(maxFailed) +
-                                        " failed logins");
-    throw refused;
-  }
   if (failed != 0 || lockedUntil != 0) {
     update.bindAll({std::int64_t{0}, std::int64_t{0}, name});
     update.run();

@@ -416,5 +416,21 @@ TEST_F(ComponentsTest, RecordCountOfADataChangeCountsOnlyTheStatementsOwnRows) {
   }
 }
 
+// An index's options and page size are whole numbers an int holds: a fraction, a number far
+// out of range or NaN is refused as an unusable argument, not converted to whatever it becomes.
+TEST_F(ComponentsTest, IndexNumbersOutOfRangeAreRefused) {
+  create();
+  TAdsConnection c;
+  connect(c);
+  c.Execute("CREATE TABLE cis_kat ( Kat Char(5) ) IN DATABASE;");
+  for (const char* number : {"1e300", "-1e300", "2.5", "4294967298", "(0.0/0.0)"}) {
+    std::string sql = std::string("EXECUTE PROCEDURE sp_CreateIndex90('cis_kat', 'cis_kat.adi', "
+                                  "'[KAT]', 'Kat', '', ") + number + ", 512, '');";
+    std::string message;
+    EXPECT_EQ(code::InvalidArgument, errorCode([&] { c.Execute(sql); }, &message))
+        << number << ": " << message;
+  }
+}
+
 }  // namespace
 }  // namespace engine
