@@ -286,10 +286,12 @@ void Connection::execute(const std::string& sql, const script::Params& params,
     }
     if (rc != SQLITE_OK) store::throwSqlite(db_, rc);
   }
-  // A write outside a transaction begins as one, in turn with the dictionary's other writers
-  // (store/writer_turn.h). A statement run from inside another belongs to that one's.
-  const bool ownTransaction = dictionary_ && executing_ == 0 && !sqlite3_stmt_readonly(stmt) &&
-                              sqlite3_get_autocommit(db_) != 0;
+  // A data change outside a transaction begins as one, in turn with the dictionary's other
+  // writers (store/writer_turn.h). A statement run from inside another belongs to that one's;
+  // other statements (VACUUM, pragmas) may not run inside a transaction and are left alone.
+  const bool dataChange = isDataChange(stmt);
+  const bool ownTransaction =
+      dictionary_ && executing_ == 0 && dataChange && sqlite3_get_autocommit(db_) != 0;
   if (ownTransaction) dictionary_->beginTransaction();
   try {
     ++executing_;
@@ -298,7 +300,7 @@ void Connection::execute(const std::string& sql, const script::Params& params,
       ~Leave() { --depth; }
     } leave{executing_};
     stepAll(stmt, sink);
-    if (routineDepth_ == 0 && isDataChange(stmt)) changedRows_ += sqlite3_changes64(db_);
+    if (routineDepth_ == 0 && dataChange) changedRows_ += sqlite3_changes64(db_);
     if (ownTransaction) dictionary_->commit();
   } catch (...) {
     if (ownTransaction) dictionary_->rollback();
