@@ -106,6 +106,8 @@ void TAdsBatchMove::copyIntoDictionaryTable() {
       try {
         connection.Rollback();
       } catch (const std::exception&) {
+        // The copy's own failure is the one to report; the store undoes an unfinished
+        // transaction when the connection closes, so nothing of the copy stays either way.
       }
     }
     throw;

@@ -1,8 +1,11 @@
 #include "engine/connection.h"
 
+#include <cctype>
 #include <charconv>
+#include <string_view>
 
 #include "engine/access/connection_guard.h"
+#include "engine/access/procedure_args.h"
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
@@ -37,16 +40,7 @@ std::string argText(const std::vector<Value>& args, std::size_t i) {
 }
 
 int argInt(const std::vector<Value>& args, std::size_t i, const std::string& procedure) {
-  if (i < args.size()) {
-    if (auto* n = std::get_if<std::int64_t>(&args[i])) return static_cast<int>(*n);
-    if (auto* d = std::get_if<double>(&args[i])) return static_cast<int>(*d);
-    std::string t(trimBlanks(argText(args, i)));
-    int out = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
-    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return out;
-  }
-  throw Error(code::InvalidArgument,
-              procedure + ": argument " + std::to_string(i + 1) + " must be a whole number");
+  return access::ProcedureArgs(procedure, args, 0, args.size()).whole(i);
 }
 
 void requireArgs(const std::vector<Value>& args, std::size_t n, const std::string& procedure) {
@@ -174,8 +168,7 @@ void Connection::prepare() {
 }
 
 Connection::~Connection() {
-  closeCachedStatements();
-  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.finalizeAll();
   interpreter_.reset();
   guard_.reset();  // rights and links leave before the store closes
   dictionary_.reset();
@@ -186,16 +179,7 @@ std::filesystem::path Connection::directory() const {
   return isDictionary() ? path_.parent_path() : path_;
 }
 
-void Connection::closeCachedStatements() {
-  for (auto it = statements_.begin(); it != statements_.end();) {
-    if (sqlite3_stmt_busy(it->second)) {
-      ++it;
-      continue;
-    }
-    sqlite3_finalize(it->second);
-    it = statements_.erase(it);
-  }
-}
+void Connection::closeCachedStatements() { statements_.clear(); }
 
 std::unique_ptr<Cursor> Connection::openTable(const std::string& name, OpenMode mode,
                                               CollationMismatch onMismatch) {
@@ -228,6 +212,36 @@ void Connection::runScript(const std::string& text,
 
 bool Connection::scriptReturned() const { return interpreter_->returned(); }
 
+namespace {
+
+// INSERT, REPLACE, UPDATE or DELETE (WITH may only begin these or a query): the statements
+// sqlite3_changes counts. Other statements leave its count as it was.
+bool isDataChange(sqlite3_stmt* stmt) {
+  if (sqlite3_stmt_readonly(stmt)) return false;
+  std::string_view sql = sqlite3_sql(stmt);
+  std::size_t i = 0;
+  for (;;) {  // white space and comments first
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string_view::npos) return false;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i == std::string_view::npos) return false;
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  std::size_t end = i;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  const std::string first = toUpperAscii(sql.substr(i, end - i));
+  return first == "INSERT" || first == "REPLACE" || first == "UPDATE" || first == "DELETE" ||
+         first == "WITH";
+}
+
+}  // namespace
+
 void Connection::execute(const std::string& sql, const script::Params& params,
                          script::RowSink* sink) {
   // A statement still running (a re-entrant call from a function or trigger) needs a copy.
@@ -235,14 +249,14 @@ void Connection::execute(const std::string& sql, const script::Params& params,
   bool owned = false;
   std::string scoped;
   const std::string& key = guard_->cacheKey(sql, scoped);  // rights: routines cache apart
-  auto it = statements_.find(key);
-  if (it != statements_.end() && !sqlite3_stmt_busy(it->second)) {
-    stmt = it->second;
+  sqlite3_stmt* cached = statements_.find(key);
+  if (cached && !sqlite3_stmt_busy(cached)) {
+    stmt = cached;
   } else {
     stmt = prepareStatement(sql);  // attaches links, checks rights, finds DOS tables
     if (!stmt) return;  // only a comment or white space
-    if (it == statements_.end())
-      statements_.emplace(key, stmt);
+    if (!cached)
+      statements_.add(key, stmt);
     else
       owned = true;
   }
@@ -275,6 +289,30 @@ void Connection::execute(const std::string& sql, const script::Params& params,
     }
     if (rc != SQLITE_OK) store::throwSqlite(db_, rc);
   }
+  // A data change outside a transaction begins as one, in turn with the dictionary's other
+  // writers (store/writer_turn.h). A statement run from inside another belongs to that one's;
+  // other statements (VACUUM, pragmas) may not run inside a transaction and are left alone.
+  const bool dataChange = isDataChange(stmt);
+  const bool ownTransaction =
+      dictionary_ && executing_ == 0 && dataChange && sqlite3_get_autocommit(db_) != 0;
+  if (ownTransaction) dictionary_->beginTransaction();
+  try {
+    ++executing_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{executing_};
+    stepAll(stmt, sink);
+    if (routineDepth_ == 0 && dataChange) changedRows_ += sqlite3_changes64(db_);
+    if (ownTransaction) dictionary_->commit();
+  } catch (...) {
+    if (ownTransaction) dictionary_->rollback();
+    throw;
+  }
+  settle();
+}
+
+void Connection::stepAll(sqlite3_stmt* stmt, script::RowSink* sink) {
   int columns = sqlite3_column_count(stmt);
   bool announced = false;
   for (;;) {
@@ -311,7 +349,6 @@ void Connection::execute(const std::string& sql, const script::Params& params,
     for (int i = 0; i < columns; ++i) names.push_back(sqlite3_column_name(stmt, i));
     sink->columns(names);
   }
-  settle();
 }
 
 sqlite3_stmt* Connection::prepareStatement(const std::string& sql) {
@@ -582,8 +619,12 @@ std::optional<script::RoutineDef> Connection::findFunction(const std::string& na
 // Rights: routines and triggers run with the dictionary's rights (engine/access).
 void Connection::enterRoutine(const std::string& name, bool isTrigger) {
   guard_->enterRoutine(name, isTrigger);
+  ++routineDepth_;
 }
 
-void Connection::leaveRoutine() { guard_->leaveRoutine(); }
+void Connection::leaveRoutine() {
+  guard_->leaveRoutine();
+  --routineDepth_;
+}
 
 }  // namespace engine

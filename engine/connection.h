@@ -23,6 +23,7 @@
 
 #include "engine/functions/environment.h"
 #include "engine/script/host.h"
+#include "engine/statement_cache.h"
 #include "engine/store/dictionary.h"
 
 namespace engine::script {
@@ -72,12 +73,18 @@ class Connection : public script::ScriptHost {
 
   // Frees cached statements that are not running.
   void closeCachedStatements();
+  // Statements kept for reuse: at most StatementCache::kDefaultCapacity that are not running.
+  std::size_t cachedStatements() const { return statements_.size(); }
 
   // Prepares one statement of SQLite's language with the user's rights checked; the caller
   // finalizes it (nullptr for only a comment or white space). A table name SQL does not know
   // that names a DOS table file ("k118kaev.dbf", a path; on a directory connection also a
   // table created since connecting) is made readable first.
   sqlite3_stmt* prepareStatement(const std::string& sql);
+
+  // Rows changed so far by the INSERT, UPDATE and DELETE statements of the user's scripts
+  // themselves (sqlite3_changes of each): not rows that triggers, routines or definitions wrote.
+  std::int64_t changedRows() const { return changedRows_; }
 
   // SELECT ... INTO table statements run so far, and the rows they copied.
   std::int64_t tableCopies() const { return tableCopies_; }
@@ -118,6 +125,8 @@ class Connection : public script::ScriptHost {
   std::optional<script::RoutineDef> loadRoutine(const std::string& name, const char* kind);
   void registerStoredFunction(const script::RoutineDef& def);
   void settle();
+  // Steps `stmt` to its end, handing its rows to `sink` (may be null).
+  void stepAll(sqlite3_stmt* stmt, script::RowSink* sink);
 
   std::unique_ptr<store::Dictionary> dictionary_;
   sqlite3* ownDb_ = nullptr;  // the in-memory store of a directory connection
@@ -129,13 +138,16 @@ class Connection : public script::ScriptHost {
   functions::FunctionEnvironment environment_;
   std::unique_ptr<script::Interpreter> interpreter_;
   std::unique_ptr<access::ConnectionGuard> guard_;  // rights, links, integrity: engine/access
-  std::unordered_map<std::string, sqlite3_stmt*> statements_;  // by cache key (see guard_)
+  StatementCache statements_;  // by cache key (see guard_)
   // Procedures by lower-case name, read from the catalog once: EXECUTE PROCEDURE runs for
   // every row a trigger books. The dialect cannot change or drop a procedure once stored.
   std::unordered_map<std::string, script::RoutineDef> procedures_;
   std::vector<std::unique_ptr<script::RoutineDef>> functionDefs_;
   std::int64_t tableCopies_ = 0;
   std::int64_t copiedRecords_ = 0;
+  std::int64_t changedRows_ = 0;
+  int executing_ = 0;     // statements being stepped, one inside another
+  int routineDepth_ = 0;  // routines and triggers running
 };
 
 }  // namespace engine

@@ -49,9 +49,16 @@ bool replaceFileContent(const std::filesystem::path& file, std::string_view cont
   int fd = -1;
   // Created with 0666 so that the kernel applies the umask, as for any new file.
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = (dir / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                   std::to_string(attempt) + ".tmp"))
-               .string();
+    // Appended piece by piece: GCC 12 takes `"." + std::string` for an overlapping copy
+    // (-Wrestrict) in optimised builds.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += std::to_string(::getpid());
+    name += '.';
+    name += std::to_string(attempt);
+    name += ".tmp";
+    temp = (dir / name).string();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -46,7 +46,31 @@ bool hasForeignRecordLock(int fd) {
   return probe.l_type != F_UNLCK;
 }
 
+struct flock oneByte(short type, long long offset) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = 1;
+  return lock;
+}
+
 }  // namespace
+
+ByteLock tryLockByte(int fd, long long offset) {
+  struct flock lock = oneByte(F_WRLCK, offset);
+  int rc;
+  do {
+    rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+  } while (rc < 0 && errno == EINTR);
+  if (rc == 0) return ByteLock::Taken;
+  return errno == EAGAIN || errno == EACCES ? ByteLock::Busy : ByteLock::Unavailable;
+}
+
+void unlockByte(int fd, long long offset) {
+  struct flock lock = oneByte(F_UNLCK, offset);
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
 
 std::optional<FileLock> FileLock::tryAcquire(const std::filesystem::path& path, LockMode mode,
                                              std::error_code& ec) {

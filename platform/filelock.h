@@ -38,6 +38,14 @@ class FileLock {
   LockMode mode_ = LockMode::Shared;
 };
 
+// An exclusive lock on one byte of an open file, owned by the open file description (fcntl
+// OFD locks): two opens exclude each other even in one process, and closing some other
+// descriptor of the file does not drop it. A byte far beyond any other lock on the file gives
+// a mutex beside SQLite's own locks. `fd` must be open for writing.
+enum class ByteLock { Taken, Busy, Unavailable };
+ByteLock tryLockByte(int fd, long long offset);
+void unlockByte(int fd, long long offset);
+
 // True when some other holder (another process, or another open in this one) has the file
 // locked in a way that excludes an exclusive open: a flock(2) lock of any mode, or an
 // fcntl(2) record lock held by another process. False for a missing file.

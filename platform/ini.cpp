@@ -34,6 +34,13 @@ struct Line {
   std::string ending;   // "\r\n", "\n" or "" (the last line of a file without a final break)
 };
 
+// GCC 12 reports assigning short literals to the strings below as an overlapping copy inside
+// <string> (-Wrestrict) in optimised builds, a known false positive; only this function is
+// exempt.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::vector<Line> splitLines(const std::string& content) {
   std::vector<Line> lines;
   size_t pos = 0;
@@ -58,6 +65,9 @@ std::vector<Line> splitLines(const std::string& content) {
   }
   return lines;
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
 
 std::string_view withoutByteOrderMark(std::string_view text) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";

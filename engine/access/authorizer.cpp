@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/access/access_errors.h"
+#include "engine/access/cte_names.h"
 #include "engine/text.h"
 
 namespace engine::access {
@@ -38,9 +39,29 @@ std::string tableText(const char* table) { return std::string("table ") + (table
 
 }  // namespace
 
-Authorizer::Authorizer(sqlite3* db, std::string user, bool enforce, Rights rights)
-    : db_(db), user_(std::move(user)), enforce_(enforce), rights_(std::move(rights)) {
+Authorizer::Authorizer(sqlite3* db, std::string user, bool administrator, bool enforce,
+                       Rights rights)
+    : db_(db),
+      user_(std::move(user)),
+      administrator_(administrator),
+      enforce_(enforce),
+      rights_(std::move(rights)) {
   sqlite3_set_authorizer(db_, trampoline, this);
+}
+
+Authorizer::UserStatement::UserStatement(Authorizer& a, std::string_view sql)
+    : a_(a), was_(a.checking_), outerNames_(std::move(a.tableExpressionNames_)) {
+  a_.checking_ = true;
+  a_.tableExpressionNames_ = declaredTableExpressionNames(sql);
+}
+
+Authorizer::UserStatement::~UserStatement() {
+  a_.checking_ = was_;
+  a_.tableExpressionNames_ = std::move(outerNames_);
+}
+
+bool Authorizer::insideDefinition(const char* inner) const {
+  return inner != nullptr && tableExpressionNames_.count(toLowerAscii(inner)) == 0;
 }
 
 Authorizer::~Authorizer() { sqlite3_set_authorizer(db_, nullptr, nullptr); }
@@ -72,7 +93,7 @@ int Authorizer::deny(std::string message, std::string object) {
 }
 
 void Authorizer::requireOnTable(int action, const std::string& table, const char* column) {
-  UserStatement user(*this);
+  UserStatement user(*this, {});
   clearDenial();
   if (decide(action, table.c_str(), column, "main", nullptr) != SQLITE_OK) throw denial();
 }
@@ -90,17 +111,18 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
                      action == SQLITE_INSERT || action == SQLITE_DELETE;
   if (tableAction && !db.empty() && db != "main" && db != "temp")
     return checkLinked(action, db, a1, a2, inner);
-  // Inside routines, triggers and views the dictionary's rights apply.
-  if (!enforce_ || !running_.empty() || inner != nullptr) return SQLITE_OK;
-
   const char* table = a1;
+  // The catalog holds the password hashes: no view, routine or trigger opens it to a user.
+  if (tableAction && !administrator_ && db != "temp" && startsWith(table, "_dd_"))
+    return deny("user " + user_ + " may not read the dictionary's catalog (" + tableText(table) +
+                    ")",
+                table);
+  // Inside routines, triggers and views the dictionary's rights apply.
+  if (!enforce_ || !running_.empty() || insideDefinition(inner)) return SQLITE_OK;
+
   switch (action) {
     case SQLITE_READ:
       if (startsWith(table, "sqlite_") || db == "temp") return SQLITE_OK;
-      if (startsWith(table, "_dd_"))
-        return deny("user " + user_ + " may not read the dictionary's catalog (" +
-                        tableText(table) + ")",
-                    table);
       if (a2 == nullptr || *a2 == '\0') {
         if (rights_.onAnyPart(Privilege::Select, table)) return SQLITE_OK;
         return deny("user " + user_ + " has no right to read " + tableText(table), table);
@@ -144,10 +166,10 @@ int Authorizer::checkLinked(int action, const std::string& alias, const char* ta
   auto it = links_.find(toLowerAscii(alias));
   if (it == links_.end())
     return deny("database " + alias + " is not a link of this dictionary", alias);
-  bool userLevel = enforce_ && running_.empty() && inner == nullptr;
+  bool userLevel = enforce_ && running_.empty() && !insideDefinition(inner);
   const Rights& rights = userLevel ? it->second.forUser : it->second.forDictionary;
   std::string where = alias + "." + (table ? table : "");
-  if (userLevel && startsWith(table, "_dd_"))
+  if (!administrator_ && startsWith(table, "_dd_"))
     return deny("user " + user_ + " may not read the catalog of link " + alias + " (" + where +
                     ")",
                 where);

@@ -9,13 +9,19 @@
 // what the user's SQL names is checked, inside the window UserStatement opens.
 //
 // Reads of a view are checked against the view; what the view reads inside runs with the
-// dictionary's rights, as the bodies of triggers do (SQLite names the view or trigger).
+// dictionary's rights, as the bodies of triggers do (SQLite names the view or trigger). SQLite
+// names a common table expression in the same place, so a name the user's statement declares
+// for one is never taken for a view or trigger (cte_names.h): what such a body reads is the
+// user's own read. The catalog (`_dd_*`, password hashes among it) is the administrator's
+// alone, inside views, routines and triggers too.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/access/rights.h"
@@ -26,8 +32,9 @@ namespace engine::access {
 class Authorizer {
  public:
   // Installs the callback on `db`. `enforce` is false for the administrator and for a
-  // dictionary that does not verify access rights: then only links are checked.
-  Authorizer(sqlite3* db, std::string user, bool enforce, Rights rights);
+  // dictionary that does not verify access rights: then only links, and the catalog for a
+  // user who is not `administrator`, are checked.
+  Authorizer(sqlite3* db, std::string user, bool administrator, bool enforce, Rights rights);
   ~Authorizer();
   Authorizer(const Authorizer&) = delete;
   Authorizer& operator=(const Authorizer&) = delete;
@@ -36,15 +43,18 @@ class Authorizer {
   // own statements reach, `forDictionary` for routines, triggers and the administrator.
   void setLinkRights(const std::string& alias, Rights forUser, Rights forDictionary);
 
-  // Marks the preparation of a statement of the user's SQL.
+  // Marks the preparation of `sql`, a statement of the user's SQL.
   class UserStatement {
    public:
-    explicit UserStatement(Authorizer& a) : a_(a), was_(a.checking_) { a_.checking_ = true; }
-    ~UserStatement() { a_.checking_ = was_; }
+    UserStatement(Authorizer& a, std::string_view sql);
+    ~UserStatement();
+    UserStatement(const UserStatement&) = delete;
+    UserStatement& operator=(const UserStatement&) = delete;
 
    private:
     Authorizer& a_;
     bool was_;
+    std::set<std::string> outerNames_;
   };
   // Marks an ATTACH the engine itself makes for a link.
   class Attaching {
@@ -83,11 +93,14 @@ class Authorizer {
 
  private:
   int deny(std::string message, std::string object);
+  // Whether a read SQLite reports inside `inner` happens in the body of a view or trigger.
+  bool insideDefinition(const char* inner) const;
   int checkLinked(int action, const std::string& alias, const char* table, const char* column,
                   const char* inner);
 
   sqlite3* db_;
   std::string user_;
+  bool administrator_;
   bool enforce_;
   Rights rights_;
   struct LinkRights {
@@ -97,6 +110,7 @@ class Authorizer {
   std::map<std::string, LinkRights> links_;  // by alias, lower case
   std::vector<std::string> running_;         // routines and triggers, innermost last
   bool checking_ = false;
+  std::set<std::string> tableExpressionNames_;  // of the statement being prepared, lower case
   bool attaching_ = false;
   std::string denialMessage_;
   std::string denialObject_;

@@ -16,7 +16,8 @@ ConnectionGuard::ConnectionGuard(sqlite3* db, store::Dictionary* dictionary) : d
                                   "False");
   bool enforce = verify && !dictionary->isAdministrator();
   Rights rights = enforce ? Rights::load(db, "main", dictionary->user()) : Rights::all();
-  authorizer_ = std::make_unique<Authorizer>(db, dictionary->user(), enforce, std::move(rights));
+  authorizer_ = std::make_unique<Authorizer>(db, dictionary->user(), dictionary->isAdministrator(),
+                                             enforce, std::move(rights));
   links_ = std::make_unique<links::LinkAttacher>(*dictionary, *authorizer_);
 }
 
@@ -29,7 +30,7 @@ sqlite3_stmt* ConnectionGuard::prepare(const std::string& original) {
   sqlite3_stmt* stmt = nullptr;
   int rc;
   if (authorizer_) {
-    Authorizer::UserStatement user(*authorizer_);
+    Authorizer::UserStatement user(*authorizer_, sql);
     authorizer_->clearDenial();
     rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
   } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,20 @@ class ProcedureArgs {
     if (t == "false" || t == "0") return false;
     throw bad(i, "must be TRUE or FALSE");
   }
+  // A whole number that an int holds; a fraction, or a number out of that range, is refused.
   int whole(std::size_t i) const {
     if (!isNull(i)) {
       const Value& v = args_[i];
-      if (const auto* n = std::get_if<std::int64_t>(&v)) return static_cast<int>(*n);
-      if (const auto* d = std::get_if<double>(&v); d && std::floor(*d) == *d)
-        return static_cast<int>(*d);
+      if (const auto* n = std::get_if<std::int64_t>(&v)) {
+        if (*n >= std::numeric_limits<int>::min() && *n <= std::numeric_limits<int>::max())
+          return static_cast<int>(*n);
+      } else if (const auto* d = std::get_if<double>(&v)) {
+        // Compared as doubles before converting: converting one out of range is undefined.
+        if (std::floor(*d) == *d && *d >= std::numeric_limits<int>::min() &&
+            *d <= std::numeric_limits<int>::max())
+          return static_cast<int>(*d);
+        throw bad(i, "must be a whole number");
+      }
       std::string t = text(i);
       try {
         std::size_t used = 0;

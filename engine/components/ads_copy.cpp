@@ -106,11 +106,22 @@ UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
       std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(ref);
       copyRecords(*source, *copy);
       copy->close();
+    } catch (const engine::Error& failure) {
+      // A half-written copy must not pass for a whole one: when it cannot be deleted, the
+      // error says that it is still there.
+      try {
+        engine::deleteFreeTable(ref);
+      } catch (const engine::Error& removal) {
+        throw engine::Error(failure.code(), std::string(failure.what()) +
+                                                "; the half-written copy could not be deleted: " +
+                                                removal.what());
+      }
+      throw;
     } catch (...) {
-      // A half-written copy must not pass for a whole one.
       try {
         engine::deleteFreeTable(ref);
       } catch (const engine::Error&) {
+        // Out of memory or the like: that failure is the one to report, and it ends the run.
       }
       throw;
     }

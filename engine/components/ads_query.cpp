@@ -81,7 +81,7 @@ void TAdsQuery::run(bool keepRows) {
     std::vector<std::pair<std::string, engine::Value>> params;
     for (const auto& [name, p] : params_) params.emplace_back(name, p.Value);
     LastResult result;
-    int before = sqlite3_total_changes(c.db());
+    const std::int64_t changedBefore = c.changedRows();
     const std::int64_t copiesBefore = c.tableCopies();
     const std::int64_t copiedBefore = c.copiedRecords();
     c.runScript(SQL.Text(), params, keepRows ? &result : nullptr);
@@ -89,7 +89,7 @@ void TAdsQuery::run(bool keepRows) {
     // rows of a new table and miss rows written to a DOS table.
     changed_ = c.tableCopies() != copiesBefore
                    ? static_cast<int>(c.copiedRecords() - copiedBefore)
-                   : sqlite3_total_changes(c.db()) - before;
+                   : static_cast<int>(c.changedRows() - changedBefore);
     hasResult_ = result.seen_;
     if (keepRows) {
       rows_ = std::move(result.rows_);

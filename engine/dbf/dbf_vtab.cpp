@@ -9,6 +9,7 @@
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/error.h"
+#include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 
 namespace engine::dbf {
@@ -157,10 +158,13 @@ int filter(sqlite3_vtab_cursor* cursor, int plan, const char*, int argc, sqlite3
       std::error_code ec;
       scan->lock = platform::FileLock::tryAcquire(table->path, platform::LockMode::Shared, ec);
       if (!scan->lock) {
-        setError(table, "table " + table->path.string() +
-                            (ec == std::errc::resource_unavailable_try_again
-                                 ? " is open exclusively in another program"
-                                 : " cannot be opened: " + ec.message()));
+        // Coded as the table component codes the same refusal (store::markedMessage).
+        const bool inUse = ec == std::errc::resource_unavailable_try_again;
+        setError(table, store::markedMessage(
+                            inUse ? code::TableInUse : code::FileCannotBeOpened,
+                            "table " + table->path.string() +
+                                (inUse ? " is open exclusively by another user or program"
+                                       : " cannot be opened: " + ec.message())));
         return SQLITE_ERROR;
       }
       // Opened per scan, so that each query sees the table as it is now.

@@ -10,6 +10,7 @@
 #include "engine/store/catalog.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
+#include "engine/store/writer_turn.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
 
@@ -35,11 +36,18 @@ class TargetCatalog {
       throw Error(code::LinkUnusable, "linked dictionary " + file.string() +
                                           " cannot be opened: " + why, file.string());
     }
-    sqlite3_busy_timeout(db_, 5000);
+    store::waitWhileBusy(db_);
     bool ok = false;
     try {
       ok = store::hasCatalog(db_);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+      // A file that is no database is no dictionary; a busy or unreadable one is said to be so.
+      if ((sqlite3_errcode(db_) & 0xFF) != SQLITE_NOTADB) {
+        sqlite3_close(db_);
+        throw Error(code::LinkUnusable,
+                    "linked dictionary " + file.string() + " cannot be read: " + e.what(),
+                    file.string());
+      }
     }
     if (!ok) {
       sqlite3_close(db_);

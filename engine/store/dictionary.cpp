@@ -98,7 +98,7 @@ sqlite3* openStore(const std::filesystem::path& file, bool create) {
   }
   try {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    waitWhileBusy(db);
     // A rollback journal, not WAL: a commit that spans attached dictionaries is atomic only
     // with a rollback journal.
     exec(db, "PRAGMA journal_mode = DELETE");
@@ -144,7 +144,7 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
 }
 
 Dictionary::Dictionary(sqlite3* db, std::filesystem::path file, platform::FileLock lock)
-    : db_(db), file_(std::move(file)), lock_(std::move(lock)) {
+    : db_(db), file_(std::move(file)), lock_(std::move(lock)), turn_(lock_.fd(), file_) {
   sqlite3_commit_hook(db_, commitHook, this);
   sqlite3_rollback_hook(db_, rollbackHook, this);
 }
@@ -202,6 +202,26 @@ void Dictionary::login(const std::string& user, const std::string& password) {
   std::int64_t lockedUntil = s.columnInt(4);
   s.reset();
 
+  // Until the right password is given a known user is answered as an unknown name is, locked
+  // or not: the answers must not tell anyone which user names exist.
+  std::int64_t now = nowSeconds();
+  const bool locked = lockedUntil > now;
+  if (!verifyPassword(hash, password)) {
+    if (locked) throw refused;
+    int maxFailed = 0;
+    parseInt(property("Max_Failed_Attempts"), maxFailed);
+    ++failed;
+    bool lock = maxFailed > 0 && failed >= maxFailed;
+    Statement update(db_,
+                     "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
+    update.bindAll({lock ? std::int64_t{0} : failed, lock ? now + kLockoutSeconds : std::int64_t{0},
+                    name});
+    update.run();
+    throw refused;
+  }
+  if (locked)
+    throw Error(code::UserLocked, "user " + name + " is locked after too many failed logins; "
+                                  "try again later");
   bool disabled = false;
   parseBool(property("Logins_Disabled"), disabled);
   if (disabled && !admin) {
@@ -209,26 +229,8 @@ void Dictionary::login(const std::string& user, const std::string& password) {
     throw Error(code::LoginsDisabled,
                 "logins to " + file_.string() + " are disabled" + (why.empty() ? "" : ": " + why));
   }
-  std::int64_t now = nowSeconds();
-  if (lockedUntil > now)
-    throw Error(code::UserLocked, "user " + name + " is locked after too many failed logins; "
-                                  "try again later");
   Statement update(db_,
                    "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
-  if (!verifyPassword(hash, password)) {
-    int maxFailed = 0;
-    parseInt(property("Max_Failed_Attempts"), maxFailed);
-    ++failed;
-    bool lock = maxFailed > 0 && failed >= maxFailed;
-    update.bindAll({lock ? std::int64_t{0} : failed, lock ? now + kLockoutSeconds : std::int64_t{0},
-                    name});
-    update.run();
-    if (lock)
-      throw Error(code::UserLocked, "login to " + file_.string() + " refused: user " + name +
-                                        " is now locked after " + std::to_string(maxFailed) +
-                                        " failed logins");
-    throw refused;
-  }
   if (failed != 0 || lockedUntil != 0) {
     update.bindAll({std::int64_t{0}, std::int64_t{0}, name});
     update.run();
@@ -747,7 +749,7 @@ bool Dictionary::inTransaction() const { return sqlite3_get_autocommit(db_) == 0
 void Dictionary::beginTransaction() {
   if (inTransaction())
     throw Error(code::TransactionError, "a transaction is already active; they do not nest");
-  exec(db_, "BEGIN");
+  turn_.beginWrite(db_);
 }
 
 void Dictionary::commit() {

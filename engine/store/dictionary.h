@@ -18,6 +18,7 @@
 #include "engine/cursor.h"
 #include "engine/schema.h"
 #include "engine/store/file_journal.h"
+#include "engine/store/writer_turn.h"
 #include "platform/filelock.h"
 
 namespace engine::store {
@@ -86,7 +87,8 @@ class Dictionary {
   void reindexTable(const std::string& name);
   void reindexAll();
 
-  // --- transactions (refused when nested; the table files follow the outcome)
+  // --- transactions (refused when nested; the table files follow the outcome). A transaction
+  // begins as a write, in turn with the dictionary's other writers (writer_turn.h).
   void beginTransaction();
   void commit();
   void rollback();
@@ -106,13 +108,14 @@ class Dictionary {
   sqlite3* db_;
   std::filesystem::path file_;
   platform::FileLock lock_;
+  WriterTurn turn_;
   std::string user_;
   bool isAdmin_ = false;
   FileJournal journal_;
 };
 
 // Opens a store connection with the engine's collations, SQL functions and settings
-// (rollback journal, busy timeout). Throws 7008 when the file cannot be opened.
+// (rollback journal, waits for busy locks). Throws 7008 when the file cannot be opened.
 sqlite3* openStore(const std::filesystem::path& file, bool create);
 // Registers the engine's collations and SQL functions on any connection of the engine.
 void prepareConnection(sqlite3* db);

@@ -87,7 +87,9 @@ bool isValidTableName(const std::string& name) {
          toLowerAscii(name).rfind("sqlite_", 0) != 0;
 }
 
-static std::string fitsSpec(const TableDef& def) {
+// The row check's description of the table: its name, then each field's name, type, length and
+// decimals, which `_dd_fits` checks a row against.
+static std::string rowCheckLayout(const TableDef& def) {
   std::string rule = def.name + "\n";
   for (const FieldDef& f : def.fields)
     rule += f.name + "\t" + typeName(f.type) + "\t" + std::to_string(f.length) + "\t" +
@@ -98,7 +100,7 @@ static std::string fitsSpec(const TableDef& def) {
 std::string createTableSql(const TableDef& def) {
   std::string sql = "CREATE TABLE " + quoteName(def.name) + " (";
   // One check for the whole row: a single call that names table and field when it refuses.
-  std::string fits = "_dd_fits(" + quoteLiteral(fitsSpec(def));
+  std::string fits = "_dd_fits(" + quoteLiteral(rowCheckLayout(def));
   for (std::size_t i = 0; i < def.fields.size(); ++i) {
     if (i) sql += ", ";
     sql += columnSql(def.name, def.fields[i]);

@@ -3,7 +3,10 @@
 // dictionary's rights, and the administrator who has every right.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/access/access_errors.h"
+#include "engine/access/cte_names.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
@@ -34,6 +37,12 @@ CREATE PROCEDURE pPrepis( @Naz Char(30) ) BEGIN UPDATE cis_ico SET Naz = @Naz; E
 CREATE PROCEDURE pCitaj() BEGIN SELECT Naz FROM cis_ico; END;
 CREATE VIEW wIco AS SELECT Ico, Naz FROM cis_ico;
 CREATE VIEW wUse AS SELECT Usn, Acc FROM com_use;
+CREATE VIEW wIcoKod AS SELECT Ico FROM wIco;
+CREATE VIEW wUseMeno AS SELECT Usn FROM wUse;
+CREATE VIEW wMena AS SELECT name FROM _dd_users;
+CREATE TABLE kar_log ( Kod Char(10) ) IN DATABASE;
+CREATE TRIGGER trLog ON kar_log AFTER INSERT BEGIN INSERT INTO com_use VALUES ('log', 'x'); END;
+CREATE FUNCTION fHeslo() RETURNS Char(200) BEGIN RETURN (SELECT max(password_hash) FROM _dd_users); END;
 EXECUTE PROCEDURE sp_CreateUser( 'public', 'tamrok', '' );
 GRANT SELECT ( Sna, Ini ) ON cis_ico TO [PUBLIC];
 GRANT UPDATE ( Ini ) ON cis_ico TO [PUBLIC];
@@ -42,6 +51,10 @@ GRANT EXECUTE ON fNazov TO [PUBLIC];
 GRANT EXECUTE ON pPrepis TO [PUBLIC];
 GRANT EXECUTE ON pCitaj TO [PUBLIC];
 GRANT SELECT ON wIco TO [PUBLIC];
+GRANT SELECT ON wIcoKod TO [PUBLIC];
+GRANT SELECT ON wMena TO [PUBLIC];
+GRANT EXECUTE ON fHeslo TO [PUBLIC];
+GRANT INSERT ON kar_log TO [PUBLIC];
 )";
 
 class AccessTest : public testing::EngineTest {
@@ -119,7 +132,76 @@ TEST_F(AccessTest, RoutinesNeedExecuteAndRunWithTheDictionarysRights) {
 TEST_F(AccessTest, ViewsNeedTheirOwnRight) {
   auto pub = login("public", "tamrok");
   EXPECT_EQ((TextRows{{"12345678", "Školská jedáleň"}}), query(*pub, "SELECT * FROM wIco"));
+  EXPECT_EQ((TextRows{{"12345678"}}), query(*pub, "SELECT Ico FROM wIcoKod"));  // over a view
   EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT Usn FROM wUse"); }));
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT Usn FROM wUseMeno"); }));
+  // A trigger writes with the dictionary's rights where the user could not.
+  run(*pub, "INSERT INTO kar_log VALUES ('nový')");
+  EXPECT_EQ((TextRows{{"2"}}), query(*login("AdsSys", "9062"), "SELECT count(*) FROM com_use"));
+}
+
+// A table the user may not read stays unread whatever shape the statement takes: common table
+// expressions (named like a granted view too, quoted, behind comments), subqueries, views,
+// writes fed by a read, SELECT ... INTO, a routine's arguments.
+TEST_F(AccessTest, NoStatementShapeReadsWhatWasNotGranted) {
+  auto pub = login("public", "tamrok");
+  const char* const shapes[] = {
+      "WITH q AS (SELECT * FROM com_use) SELECT * FROM q",
+      "WITH q AS (SELECT Acc FROM com_use) SELECT count(*) FROM q",
+      "WITH RECURSIVE r(u) AS (SELECT Usn FROM com_use UNION SELECT u FROM r) SELECT * FROM r",
+      "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+      "WHERE n < (SELECT length(Acc) FROM com_use)) SELECT max(n) FROM r",
+      "WITH wIco AS (SELECT Usn AS Ico, Acc AS Naz FROM com_use) SELECT * FROM wIco",
+      "WITH a AS (SELECT Acc FROM com_use), b AS (SELECT * FROM a) SELECT * FROM b",
+      "WITH /* x */ \"Q\" -- y\n (a) AS MATERIALIZED (SELECT Acc FROM com_use) SELECT * FROM q",
+      "WITH [q] AS NOT MATERIALIZED (SELECT Acc FROM com_use) SELECT * FROM q",
+      "WITH 'q' AS (SELECT Acc FROM com_use) SELECT * FROM q",
+      "SELECT * FROM (WITH q AS (SELECT Acc FROM com_use) SELECT * FROM q)",
+      "SELECT (WITH q AS (SELECT Acc FROM com_use) SELECT Acc FROM q) FROM kar_evs",
+      "SELECT * FROM (SELECT Acc FROM com_use)",
+      "SELECT kCis FROM kar_evs WHERE EXISTS (SELECT 1 FROM com_use WHERE Acc LIKE 't%')",
+      "SELECT Usn FROM wUseMeno",
+      "WITH q AS (SELECT Usn FROM wUse) SELECT * FROM q",
+      "WITH q AS (SELECT Acc FROM com_use) INSERT INTO kar_log SELECT Acc FROM q",
+      "INSERT INTO kar_log SELECT Acc FROM com_use",
+      "WITH q AS (SELECT Acc FROM com_use) UPDATE cis_ico SET Ini = (SELECT Acc FROM q)",
+      "SELECT Acc INTO kar_log FROM com_use",
+      "SELECT Acc INTO kar_log FROM (WITH q AS (SELECT Acc FROM com_use) SELECT * FROM q)",
+      "EXECUTE PROCEDURE pPrepis((SELECT Acc FROM com_use));",
+      "WITH q AS (SELECT name, password_hash FROM _dd_users) SELECT * FROM q",
+      "WITH q AS (SELECT __ri_cascade('rule', 'x')) SELECT * FROM q",
+      "SELECT * FROM wMena",
+      "SELECT fHeslo() FROM kar_evs",
+  };
+  for (const char* sql : shapes) {
+    std::string message;
+    EXPECT_EQ(kRefused, errorCode([&] { query(*pub, sql); }, &message)) << sql << ": " << message;
+  }
+  auto admin = login("AdsSys", "9062");
+  EXPECT_EQ((TextRows{{"0"}}), query(*admin, "SELECT count(*) FROM kar_log"));
+  EXPECT_EQ((TextRows{{"Školská jedáleň", "[OPTIONS]"}}),
+            query(*admin, "SELECT Naz, Ini FROM cis_ico"));
+}
+
+// The names of common table expressions are found as SQLite splits the text: a comment,
+// quote or parameter that SQLite reads otherwise cannot hide one.
+TEST(TableExpressionNames, FoundWhereSqliteReadsThem) {
+  using Names = std::set<std::string>;
+  struct Case {
+    const char* sql;
+    Names names;
+  } cases[] = {
+      {"SELECT * FROM wIco", {}},
+      {"SELECT Naz AS x, CAST(a AS INTEGER) FROM t AS wIco", {}},
+      {"WITH RECURSIVE R(n) AS (SELECT 1), \"b\"\"c\" AS (SELECT 2) SELECT 1", {"r", "b\"c"}},
+      {"SELECT 1 /* WITH a AS ( */, 2", {}},
+      {"SELECT '-- ' FROM (WITH q AS (SELECT 1) SELECT 1)", {"q"}},
+      {"SELECT @x(/* , 1 FROM (WITH q AS (SELECT 1) SELECT 1) -- */", {"q"}},
+      {"SELECT 1 //* */ 2 FROM (WITH q AS (SELECT 1) SELECT 1)", {"q"}},
+      {"SELECT [a]]b] FROM (WITH q AS (SELECT 1) SELECT 1)", {"q"}},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(k.names, access::declaredTableExpressionNames(k.sql)) << k.sql;
 }
 
 // A table component reads and writes through the engine's own statements; the user still
@@ -215,8 +297,10 @@ TEST_F(AccessTest, DictionaryThatDoesNotVerifyRightsLetsUsersThrough) {
       "EXECUTE PROCEDURE sp_ModifyDatabase( 'Verify_Access_Rights', 'False' );");
   auto pub = login("public", "tamrok");
   EXPECT_EQ((TextRows{{"jano"}}), query(*pub, "SELECT Usn FROM com_use"));
-  // The catalog's secrets stay out of reach of SQL only through rights; the engine's own
-  // statements still work for the user.
+  // The catalog stays the administrator's.
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT password_hash FROM _dd_users"); }));
+  EXPECT_EQ(kRefused, errorCode([&] { query(*pub, "SELECT * FROM wMena"); }));
+  // The engine's own statements still work for the user.
   EXPECT_EQ((TextRows{{"Školská jedáleň"}}), query(*pub, "SELECT RTRIM(fNazov()) FROM kar_evs"));
 }
 

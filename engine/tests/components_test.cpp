@@ -356,5 +356,81 @@ TEST_F(ComponentsTest, FreeDosTableOpensByDirectoryAndFileName) {
   EXPECT_EQ(code::Unsupported, errorCode([&] { adt.Open(); }));
 }
 
+// A DOS table opened exclusively in this process refuses a second open and a query alike,
+// with the code of a table in use.
+TEST_F(ComponentsTest, ExclusiveOpenOfADosTableRefusesTableAndQueryWithOneCode) {
+  auto copy = dir.path() / "EXPORT";
+  std::filesystem::create_directories(copy);
+  std::filesystem::copy_file(std::filesystem::path(BRV_FIXTURES_DIR) / "EXPORT" / "k118codo.dbf",
+                             copy / "k118codo.dbf");
+  auto openTable = [&](TAdsTable& t, bool exclusive) {
+    t.DatabaseName = copy.string();
+    t.TableName = "k118codo.dbf";
+    t.TableType = ttAdsNTX;
+    t.AdsTableOptions.AdsCharType = OEM;
+    t.Exclusive = exclusive;
+    t.Open();
+  };
+  TAdsTable exclusive;
+  openTable(exclusive, true);
+  TAdsTable shared;
+  EXPECT_EQ(code::TableInUse, errorCode([&] { openTable(shared, false); }));
+  TAdsQuery q;
+  q.DatabaseName = copy.string();
+  q.SQL.SetText("SELECT * FROM k118codo;");
+  std::string message;
+  EXPECT_EQ(code::TableInUse, errorCode([&] { q.Open(); }, &message));
+  EXPECT_NE(std::string::npos, message.find("k118codo")) << message;
+  exclusive.Close();
+  q.Open();
+  EXPECT_GT(q.RecordCount(), 0);
+}
+
+// After a data change a query counts the rows its statements changed themselves: not the
+// rows a trigger wrote, nor the catalog rows of a definition.
+TEST_F(ComponentsTest, RecordCountOfADataChangeCountsOnlyTheStatementsOwnRows) {
+  create();
+  TAdsConnection c;
+  connect(c);
+  c.Execute(
+      "CREATE TABLE pohyb ( kCis Char(5) ) IN DATABASE;\n"
+      "CREATE TABLE zapis ( Co Char(5) ) IN DATABASE;\n"
+      "CREATE TRIGGER trPohyb ON pohyb AFTER INSERT BEGIN\n"
+      "  INSERT INTO zapis VALUES ('a'); INSERT INTO zapis VALUES ('b');\n"
+      "END;\n");
+  struct Case {
+    const char* sql;
+    int count;
+  } cases[] = {
+      {"INSERT INTO pohyb VALUES ('00001');", 1},
+      {"INSERT INTO pohyb VALUES ('00002'); INSERT INTO pohyb VALUES ('00003');", 2},
+      {"UPDATE zapis SET Co = 'c';", 6},
+      {"DELETE FROM pohyb WHERE kCis > '00001';", 2},
+      {"CREATE TABLE novy ( a Char(1) ) IN DATABASE;", 0},
+  };
+  for (const Case& k : cases) {
+    TAdsQuery q(&c);
+    q.SQL.SetText(k.sql);
+    q.ExecSQL();
+    EXPECT_EQ(k.count, q.RecordCount()) << k.sql;
+  }
+}
+
+// An index's options and page size are whole numbers an int holds: a fraction, a number far
+// out of range is refused as an unusable argument, not converted to whatever it becomes.
+TEST_F(ComponentsTest, IndexNumbersOutOfRangeAreRefused) {
+  create();
+  TAdsConnection c;
+  connect(c);
+  c.Execute("CREATE TABLE cis_kat ( Kat Char(5) ) IN DATABASE;");
+  for (const char* number : {"2.5", "4294967298", "-3000000000.0", "1e30"}) {
+    std::string sql = std::string("EXECUTE PROCEDURE sp_CreateIndex90('cis_kat', 'cis_kat.adi', "
+                                  "'[KAT]', 'Kat', '', ") + number + ", 512, '');";
+    std::string message;
+    EXPECT_EQ(code::InvalidArgument, errorCode([&] { c.Execute(sql); }, &message))
+        << number << ": " << message;
+  }
+}
+
 }  // namespace
 }  // namespace engine

@@ -77,9 +77,19 @@ TEST_F(DictionaryTest, UserIsLockedAfterMaxFailedAttempts) {
   d->modifyDatabase("Max_Failed_Attempts", "2");
   d->createUser("public", "tamrok", "");
   d.reset();
-  EXPECT_EQ(code::LoginFailed, errorCode([&] { Dictionary::open(file(), "public", "bad"); }));
-  EXPECT_EQ(code::UserLocked, errorCode([&] { Dictionary::open(file(), "public", "bad"); }));
-  // Locked: even the right password is refused for now.
+  // Until the right password is given, a locked user is answered as an unknown name is: the
+  // code and message must not tell anyone which names exist.
+  auto answer = [&](const char* user, const char* password) {
+    std::string message;
+    int code = errorCode([&] { Dictionary::open(file(), user, password); }, &message);
+    return std::to_string(code) + " " + message;
+  };
+  const std::string unknown = answer("nikto", "bad");
+  EXPECT_EQ(std::to_string(code::LoginFailed), unknown.substr(0, 4)) << unknown;
+  EXPECT_EQ(unknown, answer("public", "bad"));
+  EXPECT_EQ(unknown, answer("public", "bad"));  // the second failure locks the user
+  EXPECT_EQ(unknown, answer("public", "bad"));
+  // Locked: the right password is told of the lock, and still refused for now.
   EXPECT_EQ(code::UserLocked, errorCode([&] { Dictionary::open(file(), "public", "tamrok"); }));
   // Other users are not affected, and a good login resets the count.
   EXPECT_EQ(code::LoginFailed, errorCode([&] { Dictionary::open(file(), "AdsSys", "bad"); }));

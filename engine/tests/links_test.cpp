@@ -133,6 +133,22 @@ TEST_F(LinksTest, UnusableLinksAreRefusedAndNotStored) {
         << c.script;
   EXPECT_EQ((TextRows{{"LinkCom"}, {"LinkIco"}}),
             query(*year, "SELECT alias FROM _dd_links ORDER BY alias"));
+  // A file that is no database is not a dictionary; a damaged dictionary is said to be
+  // unreadable, with SQLite's reason, not taken for some other file.
+  {
+    std::string header = testing::readFile(root / "12345678" / "bvico.add").substr(0, 100);
+    std::ofstream(root / "plain" / "damaged.add", std::ios::binary)
+        << header << std::string(8192, '\xFF');
+  }
+  for (auto [file, said] : {std::pair{"text.add", "is not a dictionary"},
+                            std::pair{"damaged.add", "cannot be read: "}}) {
+    std::string message;
+    EXPECT_EQ(links::code::LinkUnusable,
+              errorCode([&] {
+                run(*year, createLink("LinkX", std::string("...\\plain\\") + file, "ico-heslo"));
+              }, &message));
+    EXPECT_NE(std::string::npos, message.find(said)) << message;
+  }
   // Only links reach other files: a plain ATTACH is refused, the administrator's too.
   EXPECT_EQ(access::code::RightMissing, errorCode([&] {
               run(*year, "ATTACH '" + (root / "COMMON" / "bvcom.add").string() + "' AS x");

@@ -19,10 +19,9 @@ namespace engine::testing {
 
 class TempDir {
  public:
-  TempDir() {
+  explicit TempDir(const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("brv-engine-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = under / ("brv-engine-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
