@@ -7,6 +7,7 @@
 #include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
 #include "engine/script/lexer.h"
+#include "engine/script/nesting.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
@@ -155,6 +156,8 @@ Interpreter::Flow Interpreter::runBlock(const Block& block, Frame& frame) {
 }
 
 Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
+  // The parser bounds the nesting of one script; routines calling routines multiply it.
+  if (stackNearlyExhausted()) failStackExhausted(s.line, s.column);
   const StatementBody& b = s.body;
   if (const auto* x = std::get_if<SqlStatement>(&b)) {
     executeSql(x->sql, frame, frame.sink);
@@ -479,6 +482,7 @@ RtValue Interpreter::queryValue(const SqlText& sql, Frame& frame) {
 // ---- Expressions ----------------------------------------------------------------------------
 
 RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
+  if (stackNearlyExhausted()) failStackExhausted(e.line, e.column);
   switch (e.kind) {
     case ExprKind::Number: return engine::Decimal::fromText(e.text);
     case ExprKind::String: return e.text;
