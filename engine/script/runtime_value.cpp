@@ -4,7 +4,9 @@
 
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
+#include "engine/functions/library.h"
 #include "engine/functions/utf8.h"
+#include "engine/script/script_error.h"
 #include "engine/script/types.h"
 #include "engine/text.h"
 
@@ -77,6 +79,7 @@ RtValue coerce(const RtValue& v, const FieldDef& type, const std::string& what) 
     case FieldType::Memo:
     case FieldType::Date:
     case FieldType::Timestamp:
+      if (const auto* s = std::get_if<std::string>(&v)) checkTextLength(s->size(), what);
       return toText(v);
     case FieldType::Short:
       return checkedInteger(toDecimal(v, what), -32768, 32767, type, what);
@@ -146,7 +149,7 @@ std::optional<int> compare(const RtValue& a, const RtValue& b) {
 RtValue arithmetic(char op, const RtValue& a, const RtValue& b) {
   if (isNull(a) || isNull(b)) return std::monostate{};
   if (op == '+' && std::holds_alternative<std::string>(a) && std::holds_alternative<std::string>(b)) {
-    return std::get<std::string>(a) + std::get<std::string>(b);
+    return concatenate(a, b);
   }
   engine::Decimal x = toDecimal(a, "left operand of " + std::string(1, op));
   engine::Decimal y = toDecimal(b, "right operand of " + std::string(1, op));
@@ -158,6 +161,29 @@ RtValue arithmetic(char op, const RtValue& a, const RtValue& b) {
     case '%': return x % y;
   }
   return std::monostate{};
+}
+
+RtValue concatenate(const RtValue& a, const RtValue& b) {
+  if (isNull(a) || isNull(b)) return std::monostate{};
+  std::string head = toText(a);
+  std::string tail = toText(b);
+  checkTextLength(head.size() + tail.size(), "a joined text");
+  head.reserve(head.size() + tail.size());
+  head += tail;
+  return head;
+}
+
+void appendText(std::string& text, std::string_view tail, const std::string& what) {
+  checkTextLength(text.size() + tail.size(), what);
+  text.append(tail);
+}
+
+void checkTextLength(std::size_t bytes, const std::string& what) {
+  if (bytes <= engine::functions::MaxTextBytes) return;
+  throw engine::Error(code::TextTooLong,
+                      what + ": a text of " + std::to_string(bytes) + " bytes is longer than the " +
+                          std::to_string(engine::functions::MaxTextBytes) + " a value may hold",
+                      what);
 }
 
 namespace {
