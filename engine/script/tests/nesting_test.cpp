@@ -9,6 +9,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/nesting.h"
 #include "engine/script/parser.h"
+#include "engine/script/runtime_value.h"
 #include "engine/script/script_error.h"
 #include "sqlite_test_host.h"
 
@@ -126,6 +127,29 @@ TEST(Nesting, RoutinesNestingDeepExpressionsStopBeforeTheStackEnds) {
     EXPECT_EQ(e.code(), code::NestingTooDeep) << e.what();
     EXPECT_NE(std::string(e.what()).find("stack"), std::string::npos) << e.what();
   }
+}
+
+// LIKE matched each "%" by recursion, trying every split: a pattern of many "%" ran out of
+// stack, and a few dozen against a long text took exponential time.
+TEST(Nesting, LikePatternsOfManyWildcardsNeitherRecurseNorBacktrackWithoutEnd) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"Kapusta", "kap%", true},   {"Kapusta", "%STA", true},     {"Kapusta", "%pus%", true},
+      {"Kapusta", "K_p_sta", true}, {"Kapusta", "K_p_st", false},  {"Kapusta", "%x%", false},
+      {"", "%", true},             {"", "_", false},              {"abc", "", false},
+      {"čučoriedka", "_u_or%", true}, {"aXbXc", "a%b%c", true},   {"ab", "a%%%b%", true},
+      {"mississippi", "%issip%i", true}, {"mississippi", "%issip%x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(like(c.text, c.pattern), c.matches) << c.text << " LIKE " << c.pattern;
+  }
+  const std::string text(100000, 'a');
+  EXPECT_TRUE(like(text, repeated("%", 200000)));
+  EXPECT_FALSE(like(text, repeated("%a", 40) + "%b"));
+  EXPECT_TRUE(like(text + "b", repeated("%a", 40) + "%b"));
 }
 
 }  // namespace
