@@ -11,35 +11,19 @@
 
 namespace engine::script {
 
-namespace {
-
-struct StackLimit {
-  std::uintptr_t lowest = 0;  // the stack grows down towards this address; 0 if unknown
-  std::size_t reserve = 0;    // what is kept free below the last frame we allow
-};
-
-StackLimit currentThreadStack() {
-  StackLimit limit;
+std::uintptr_t lowestFrameAllowed() {
+  std::uintptr_t lowest = 1;
   pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return limit;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return lowest;
   void* base = nullptr;
   std::size_t size = 0;
   if (pthread_attr_getstack(&attributes, &base, &size) == 0 && base != nullptr) {
-    limit.lowest = reinterpret_cast<std::uintptr_t>(base);
-    limit.reserve = std::max<std::size_t>(size / 8, std::size_t{256} * 1024);
+    // The stack grows down towards `base`; an eighth of it, and at least 256 KiB, stays free.
+    lowest = reinterpret_cast<std::uintptr_t>(base) +
+             std::max<std::size_t>(size / 8, std::size_t{256} * 1024);
   }
   pthread_attr_destroy(&attributes);
-  return limit;
-}
-
-}  // namespace
-
-bool stackNearlyExhausted() {
-  thread_local const StackLimit limit = currentThreadStack();
-  if (limit.lowest == 0) return false;
-  // The frame's own address, not a local's: under AddressSanitizer locals may live elsewhere.
-  auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return here < limit.lowest + limit.reserve;
+  return lowest;
 }
 
 void failStackExhausted(int line, int column) {

@@ -22,10 +22,14 @@ class OneValue : public TFieldOwner {
   engine::Value value;
 };
 
+TField dateField(OneValue& owner) {
+  return TField(owner, 0, FieldDef{"Datum", FieldType::Date, 0, 0, true, {}});
+}
+
 // The ISO date a field stores for `text`, or nullopt when the field refuses it.
 std::optional<std::string> throughField(const std::string& text) {
   OneValue owner;
-  TField field(owner, 0, FieldDef{"Datum", FieldType::Date, 0, 0, true, {}});
+  TField field = dateField(owner);
   try {
     field.SetAsString(text);
   } catch (const engine::Error& e) {
@@ -94,7 +98,7 @@ TEST_F(DateText, FieldWritesItsDateInTheFormatItReads) {
     SCOPED_TRACE(format);
     settings.SetDateFormat(format);
     OneValue owner;
-    TField field(owner, 0, FieldDef{"Datum", FieldType::Date, 0, 0, true, {}});
+    TField field = dateField(owner);
     owner.value = std::string("2019-03-01");
     const std::string text = field.AsString();
     field.SetAsString(text);
@@ -102,7 +106,7 @@ TEST_F(DateText, FieldWritesItsDateInTheFormatItReads) {
   }
   settings.SetDateFormat("d.M.yyyy");
   OneValue owner;
-  TField field(owner, 0, FieldDef{"Datum", FieldType::Date, 0, 0, true, {}});
+  TField field = dateField(owner);
   owner.value = std::string("2019-03-01");
   EXPECT_EQ(field.AsString(), "1.3.2019");
   field.SetAsString("   ");
