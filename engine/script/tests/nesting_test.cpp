@@ -19,6 +19,22 @@ namespace {
 using testing::CollectingSink;
 using testing::SqliteTestHost;
 
+// Nesting an ordinary build runs. Under AddressSanitizer every frame is several times larger
+// and the stack check stops nesting sooner (with 2108, not a crash): about 750 levels of
+// parentheses there.
+#if defined(__SANITIZE_ADDRESS__)
+#define BRV_LARGE_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRV_LARGE_FRAMES 1
+#endif
+#endif
+#ifdef BRV_LARGE_FRAMES
+constexpr int kDepthThatRuns = MaxNesting / 4;
+#else
+constexpr int kDepthThatRuns = MaxNesting - 10;
+#endif
+
 std::string repeated(const std::string& piece, int times) {
   std::string out;
   out.reserve(piece.size() * static_cast<std::size_t>(times));
@@ -77,7 +93,7 @@ TEST(Nesting, HostileDepthsAreRefusedWithTheLineNotACrash) {
 }
 
 TEST(Nesting, DepthsWithinTheLimitRun) {
-  const int depth = MaxNesting - 10;
+  const int depth = kDepthThatRuns;
   struct Case {
     const char* what;
     std::string script;
@@ -105,12 +121,12 @@ TEST(Nesting, DepthsWithinTheLimitRun) {
 }
 
 // Each routine stays within the limits, but a routine that calls itself from the bottom of a
-// deep expression multiplies them: 60 levels of a thousand operands need far more than an
-// ordinary 8 MB stack, and the stack check ends them with the same code.
+// deep expression multiplies them: 60 levels of as many operands as run alone need far more
+// than an ordinary 8 MB stack, and the stack check ends them with the same code.
 TEST(Nesting, RoutinesNestingDeepExpressionsStopBeforeTheStackEnds) {
   SqliteTestHost host;
   Interpreter run(host);
-  const int depth = MaxNesting - 10;
+  const int depth = kDepthThatRuns;
   run.runText("CREATE FUNCTION deep ( @n Integer ) RETURNS Integer\nBEGIN\n"
               "  IF @n <= 0 THEN RETURN 0; END IF;\n"
               "  RETURN " + repeated("(1 + ", depth) + "deep(@n - 1)" + repeated(")", depth) +
