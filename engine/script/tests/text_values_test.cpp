@@ -104,19 +104,21 @@ TEST(TextValues, AppendingInALoopIsLinear) {
   }
 }
 
-std::size_t virtualMemoryBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 #define BRV_ADDRESS_SPACE_RESERVED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define BRV_ADDRESS_SPACE_RESERVED 1
 #endif
+#endif
+
+#ifndef BRV_ADDRESS_SPACE_RESERVED
+std::size_t virtualMemoryBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 #endif
 
 // In a child whose address space is limited, a script holding more text than fits ends with
