@@ -3,12 +3,13 @@
 #include <sodium.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 #include <mutex>
 #include <optional>
 
 #include "engine/error.h"
+#include "engine/functions/date_format.h"
+#include "engine/functions/function_errors.h"
+#include "engine/functions/scalar_value.h"
 #include "platform/ini.h"
 
 namespace engine {
@@ -73,86 +74,23 @@ void setDateFormat(const std::string& format) {
   currentDateFormat = format;
 }
 
-namespace {
-
-// The pieces of a date format: which part each run of letters stands for.
-enum class Part { Day, Month, Year2, Year4, Literal };
-struct Piece {
-  Part part;
-  std::string literal;
-};
-
-std::vector<Piece> parseFormat(const std::string& f) {
-  std::vector<Piece> out;
-  for (std::size_t i = 0; i < f.size();) {
-    auto starts = [&](const char* s) { return f.compare(i, std::strlen(s), s) == 0; };
-    if (starts("ccyy") || starts("yyyy") || starts("CCYY") || starts("YYYY")) {
-      out.push_back({Part::Year4, {}});
-      i += 4;
-    } else if (starts("yy") || starts("YY")) {
-      out.push_back({Part::Year2, {}});
-      i += 2;
-    } else if (starts("dd") || starts("DD")) {
-      out.push_back({Part::Day, {}});
-      i += 2;
-    } else if (starts("MM") || starts("mm")) {
-      out.push_back({Part::Month, {}});
-      i += 2;
-    } else {
-      out.push_back({Part::Literal, std::string(1, f[i])});
-      ++i;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string formatDate(const std::string& iso, const std::string& format) {
-  if (iso.size() < 10) return {};
-  std::string out;
-  for (const Piece& p : parseFormat(format)) {
-    switch (p.part) {
-      case Part::Day: out += iso.substr(8, 2); break;
-      case Part::Month: out += iso.substr(5, 2); break;
-      case Part::Year2: out += iso.substr(2, 2); break;
-      case Part::Year4: out += iso.substr(0, 4); break;
-      case Part::Literal: out += p.literal; break;
-    }
-  }
-  return out;
+  functions::DateTime date;
+  if (functions::readIsoDate(iso, date) != functions::DateReading::Ok) return iso;
+  return functions::DateFormat::fromPattern(format).write(date);
 }
 
 std::string parseDate(const std::string& text, const std::string& format) {
-  if (text.find_first_not_of(' ') == std::string::npos) return {};
-  std::string day, month, year;
-  std::size_t i = 0;
-  auto take = [&](std::size_t n) {
-    if (i + n > text.size()) return std::string();
-    std::string s = text.substr(i, n);
-    for (char c : s)
-      if (c < '0' || c > '9') return std::string();
-    i += n;
-    return s;
-  };
-  bool ok = true;
-  for (const Piece& p : parseFormat(format)) {
-    switch (p.part) {
-      case Part::Day: day = take(2); ok = ok && !day.empty(); break;
-      case Part::Month: month = take(2); ok = ok && !month.empty(); break;
-      case Part::Year2: year = take(2); ok = ok && !year.empty();
-        if (ok) year = (std::stoi(year) < 50 ? "20" : "19") + year;
-        break;
-      case Part::Year4: year = take(4); ok = ok && !year.empty(); break;
-      case Part::Literal:
-        ok = ok && i < text.size() && text[i] == p.literal[0];
-        ++i;
-        break;
-    }
+  try {
+    std::optional<functions::DateTime> date =
+        functions::dateTimeOf(functions::ScalarValue(text), functions::DateFormat::fromPattern(format));
+    return date ? functions::isoDate(*date) : std::string();
+  } catch (const Error& e) {
+    // Text that is no date is a wrong value here, as for every field write; an unusable
+    // format keeps its own code.
+    if (e.code() != functions::code::ConversionFailed) throw;
+    throw Error(code::WrongValueType, e.what());
   }
-  if (!ok || i != text.size() || day.empty() || month.empty() || year.empty())
-    throw Error(code::WrongValueType, "\"" + text + "\" is not a date of the form " + format);
-  return year + "-" + month + "-" + day;
 }
 
 PasswordHashCost passwordHashCost() {

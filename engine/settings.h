@@ -30,13 +30,18 @@ Passwords loadPasswords(const std::filesystem::path& file);
 const Passwords& passwords();
 void setPasswords(const Passwords& p);
 
-// The date format of text conversions, "dd.MM.ccyy" style: dd day, MM month, yy two-digit
-// year, ccyy (or yyyy) four-digit year; other characters stand as they are.
+// The date format of text conversions, "dd.MM.ccyy" style (functions::DateFormat reads it:
+// d or dd day, M or MM month, yy two-digit year, ccyy or yyyy four-digit year; other
+// characters stand as they are).
 std::string dateFormat();
 void setDateFormat(const std::string& format);
 
-// Formats an ISO date ("YYYY-MM-DD") by `format`, and parses text written by it back to ISO.
-// parseDate returns "" for empty text and throws engine::Error for text that does not match.
+// Formats an ISO date ("YYYY-MM-DD") by `format`, and reads text back to ISO by the rule SQL's
+// CONVERT(text, SQL_DATE) follows: the format or YYYY-MM-DD, a day or month of one digit
+// where a separator follows, and only dates the calendar has. parseDate returns "" for empty
+// text and for the empty date, and throws engine::Error (WrongValueType) for text that is no
+// date, (InvalidArgument) for a format that cannot be used. formatDate gives a stored text
+// that is no date back as it is.
 std::string formatDate(const std::string& isoDate, const std::string& format);
 std::string parseDate(const std::string& text, const std::string& format);
 

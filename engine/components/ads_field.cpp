@@ -40,13 +40,18 @@ std::string TField::AsString() const {
 
 void TField::SetAsString(const std::string& text) {
   switch (def_.type) {
-    case engine::FieldType::Date:
-      if (engine::trimBlanks(text).empty())
-        SetValue(engine::Value{});
-      else
-        SetValue(engine::Value{engine::parseDate(std::string(engine::trimBlanks(text)),
-                                                 engine::dateFormat())});
+    case engine::FieldType::Date: {
+      // Read as SQL's CONVERT reads a date, by the settings' date format; the empty date too
+      // is a date field's null.
+      std::string iso;
+      try {
+        iso = engine::parseDate(text, engine::dateFormat());
+      } catch (const engine::Error& e) {
+        throw engine::Error(e.code(), "field " + def_.name + ": " + e.what(), def_.name);
+      }
+      SetValue(iso.empty() ? engine::Value{} : engine::Value{iso});
       return;
+    }
     case engine::FieldType::Short:
     case engine::FieldType::Integer:
     case engine::FieldType::AutoInc:

@@ -1,5 +1,7 @@
 #include "engine/functions/date_format.h"
 
+#include <cstdio>
+
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
 
@@ -87,6 +89,25 @@ DateReading DateFormat::read(std::string_view text, DateTime& out) const {
   r.day = day;
   out = r;
   return DateReading::Ok;
+}
+
+std::string DateFormat::write(const DateTime& date) const {
+  std::string out;
+  auto number = [&](int value, int digits) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", digits, value);
+    out += buf;
+  };
+  for (const Item& item : items_) {
+    switch (item.part) {
+      case Part::Day: number(date.day, item.width); break;
+      case Part::Month: number(date.month, item.width); break;
+      case Part::Year4: number(date.year, 4); break;
+      case Part::Year2: number(date.year % 100, 2); break;
+      case Part::Literal: out += item.literal; break;
+    }
+  }
+  return out;
 }
 
 }  // namespace engine::functions

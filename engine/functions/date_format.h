@@ -24,6 +24,9 @@ class DateFormat {
 
   // A date in this format, optionally followed by a blank and "hh:mm[:ss[.zzz]]".
   DateReading read(std::string_view text, DateTime& out) const;
+  // The date in this format (its time left out): what read() reads back. A one-letter day or
+  // month is written without a leading zero.
+  std::string write(const DateTime& date) const;
 
  private:
   enum class Part { Day, Month, Year4, Year2, Literal };

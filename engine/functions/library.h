@@ -15,6 +15,11 @@
 
 namespace engine::functions {
 
+// The longest text the engine builds in one value: the results of REPEAT, SPACE and CONCAT,
+// and every text of the procedural runtime (variables, joins). Beyond it a value is a
+// mistake, not data, and stopping it early keeps a runaway loop from taking all memory.
+inline constexpr std::size_t MaxTextBytes = 100'000'000;
+
 using Arguments = std::span<const ScalarValue>;
 using Implementation = ScalarValue (*)(Arguments args, const FunctionEnvironment& env);
 

@@ -13,9 +13,6 @@ namespace engine::functions::builtins {
 
 namespace {
 
-// The longest text REPEAT, SPACE and CONCAT build: beyond it a call is a mistake, not data.
-constexpr std::size_t kMaxResultBytes = 100'000'000;
-
 ScalarValue text(std::string s) { return ScalarValue(std::move(s)); }
 ScalarValue integer(std::size_t n) { return ScalarValue(static_cast<std::int64_t>(n)); }
 
@@ -25,9 +22,9 @@ std::size_t characterCountArg(const ScalarValue& v) {
 }
 
 void checkResultSize(std::size_t bytes) {
-  if (bytes > kMaxResultBytes) {
+  if (bytes > MaxTextBytes) {
     throw Error(code::InvalidArgument,
-                "the result would be longer than " + std::to_string(kMaxResultBytes) + " bytes");
+                "the result would be longer than " + std::to_string(MaxTextBytes) + " bytes");
   }
 }
 
@@ -143,7 +140,7 @@ ScalarValue locate(Arguments a, const FunctionEnvironment&) {
 }
 
 std::string repeated(const std::string& s, std::size_t n) {
-  if (n > 0 && !s.empty()) checkResultSize(s.size() * std::min<std::size_t>(n, kMaxResultBytes + 1));
+  if (n > 0 && !s.empty()) checkResultSize(s.size() * std::min<std::size_t>(n, MaxTextBytes + 1));
   std::string out;
   out.reserve(s.size() * n);
   for (std::size_t i = 0; i < n; ++i) out += s;

@@ -52,6 +52,9 @@ struct Expr {
   SqlText sql;
   int line = 0;
   int column = 0;
+  // Levels of the tree from this node down (1 for a leaf): the parser keeps it within
+  // MaxNesting, so that walking and destroying the tree recursively stays within the stack.
+  int height = 1;
 };
 
 // ---- Statements ---------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #include "engine/script/interpreter.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
 #include "engine/script/lexer.h"
+#include "engine/script/nesting.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
@@ -61,6 +63,13 @@ RtValue fromScalar(const engine::functions::ScalarValue& v) {
   if (const auto* x = std::get_if<double>(&v)) return engine::Decimal::fromDouble(*x);
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   return std::monostate{};
+}
+
+// Running out of memory is an error of the script like any other: it has a code, CATCH ALL
+// handles it, and it crosses SQLite's callbacks with its code kept.
+engine::Error outOfMemory() {
+  return engine::Error(code::OutOfMemory,
+                       "out of memory: the script holds more data than there is memory for");
 }
 
 bool startsWithWord(const std::string& sql, std::string_view word) {
@@ -119,7 +128,13 @@ void Interpreter::setParameter(const std::string& name, const engine::Value& val
 void Interpreter::clearParameters() { parameters_.clear(); }
 
 void Interpreter::runText(const std::string& script, RowSink* sink) {
-  run(parseScript(script), sink);
+  Block statements;
+  try {
+    statements = parseScript(script);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
+  }
+  run(statements, sink);
 }
 
 void Interpreter::run(const Block& statements, RowSink* sink) {
@@ -129,11 +144,15 @@ void Interpreter::run(const Block& statements, RowSink* sink) {
   returned_ = false;
   bool wasInTransaction = host_.inTransaction();
   try {
-    for (const StatementPtr& s : statements) {
-      if (runStatement(*s, frame) == Flow::Return) {
-        returned_ = true;
-        break;
+    try {
+      for (const StatementPtr& s : statements) {
+        if (runStatement(*s, frame) == Flow::Return) {
+          returned_ = true;
+          break;
+        }
       }
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory();
     }
   } catch (...) {
     // Leave no half-done transaction of this script behind the error.
@@ -159,12 +178,15 @@ Interpreter::Flow Interpreter::runBlock(const Block& block, Frame& frame) {
 }
 
 Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
+  // The parser bounds the nesting of one script; routines calling routines multiply it.
+  if (stackNearlyExhausted()) failStackExhausted(s.line, s.column);
   const StatementBody& b = s.body;
   if (const auto* x = std::get_if<SqlStatement>(&b)) {
     executeSql(x->sql, frame, frame.sink);
     return Flow::Next;
   }
   if (const auto* x = std::get_if<AssignStatement>(&b)) {
+    if (appendInPlace(*x, frame)) return Flow::Next;
     RtValue value = evaluate(*x->value, frame);
     Frame::Variable* target = nullptr;
     auto it = frame.variables.find(x->target.front() == ':' ? x->target.substr(1) : x->target);
@@ -209,6 +231,8 @@ Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
       return runBlock(x->body, frame);
     } catch (const engine::Error& e) {
       failure = e;
+    } catch (const std::bad_alloc&) {
+      failure = outOfMemory();
     }
     frame.caught.push_back(*failure);
     Flow flow;
@@ -318,6 +342,38 @@ Interpreter::Flow Interpreter::runStatement(const Statement& s, Frame& frame) {
     return Flow::Next;
   }
   throw scriptError(code::SyntaxError, s.line, s.column, "statement kind not handled");
+}
+
+// @s = @s || e, or @s = @s + e with text on both sides, appends to the text where it lies:
+// a loop that builds a text then costs time in proportion to its length, not to its square.
+// Only for a Memo variable, whose value a text keeps unchanged; false leaves the assignment
+// to the general path, nothing evaluated yet.
+bool Interpreter::appendInPlace(const AssignStatement& assign, Frame& frame) {
+  const Expr& value = *assign.value;
+  if (value.kind != ExprKind::Binary || (value.text != "||" && value.text != "+")) return false;
+  const Expr& head = *value.args[0];
+  if (head.kind != ExprKind::Variable || head.text != assign.target ||
+      assign.target.front() == ':') {
+    return false;
+  }
+  auto it = frame.variables.find(assign.target);
+  if (it == frame.variables.end() || it->second.type.type != FieldType::Memo ||
+      !std::holds_alternative<std::string>(it->second.value)) {
+    return false;
+  }
+  RtValue tail = evaluate(*value.args[1], frame);
+  // Evaluating the tail runs no statement of this frame, so the variable is still where it
+  // was and still text.
+  Frame::Variable& target = it->second;
+  if (isNull(tail)) {
+    target.value = RtValue{};  // text joined with null is null
+  } else if (value.text == "+" && !std::holds_alternative<std::string>(tail)) {
+    // A number added to a text is arithmetic, as on the general path.
+    target.value = coerce(arithmetic('+', target.value, tail), target.type, assign.target);
+  } else {
+    appendText(std::get<std::string>(target.value), toText(tail), assign.target);
+  }
+  return true;
 }
 
 // A cursor holds the rows of its query from OPEN to CLOSE: reading them whole keeps no
@@ -483,6 +539,7 @@ RtValue Interpreter::queryValue(const SqlText& sql, Frame& frame) {
 // ---- Expressions ----------------------------------------------------------------------------
 
 RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
+  if (stackNearlyExhausted()) failStackExhausted(e.line, e.column);
   switch (e.kind) {
     case ExprKind::Number: return engine::Decimal::fromText(e.text);
     case ExprKind::String: return e.text;
@@ -554,10 +611,7 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
       }
       RtValue a = evaluate(*e.args[0], frame);
       RtValue b = evaluate(*e.args[1], frame);
-      if (op == "||") {
-        if (isNull(a) || isNull(b)) return RtValue{};
-        return toText(a) + toText(b);
-      }
+      if (op == "||") return concatenate(a, b);
       if (op == "LIKE" || op == "NOT LIKE") {
         if (isNull(a) || isNull(b)) return RtValue{};
         bool m = like(toText(a), toText(b));
@@ -805,7 +859,11 @@ RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, Ro
     frame.variables.insert_or_assign(routine->variableNames[i], Frame::Variable{type, std::move(value)});
   }
   NestingLevel level(depth_);
-  runBlock(routine->statements, frame);
+  try {
+    runBlock(routine->statements, frame);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
+  }
   if (!routine->resultType) return RtValue{};
   return coerce(frame.result, *routine->resultType, routine->resultLabel);
 }
@@ -839,7 +897,11 @@ void Interpreter::runTrigger(const TriggerDef& def, const RowFrame* oldRow,
   frame.oldRow = oldRow;
   frame.newRow = newRow;
   NestingLevel level(depth_);
-  runBlock(routine->statements, frame);
+  try {
+    runBlock(routine->statements, frame);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory();
+  }
 }
 
 }  // namespace engine::script

@@ -65,6 +65,7 @@ class Interpreter {
 
   Flow runBlock(const Block& block, Frame& frame);
   Flow runStatement(const Statement& s, Frame& frame);
+  bool appendInPlace(const AssignStatement& assign, Frame& frame);
   RtValue evaluate(const Expr& e, Frame& frame);
   RtValue evaluateCall(const Expr& e, Frame& frame);
   RtValue evaluateCase(const Expr& e, Frame& frame);

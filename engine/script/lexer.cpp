@@ -19,6 +19,7 @@ class Lexer {
   explicit Lexer(std::string_view text) : text_(text) {}
 
   std::vector<Token> run() {
+    refuseNulCharacter();
     std::vector<Token> tokens;
     for (;;) {
       skipBlanksAndComments();
@@ -52,6 +53,19 @@ class Lexer {
 
   [[noreturn]] void fail(int line, int col, const std::string& what) const {
     throw scriptError(code::SyntaxError, line, col, what);
+  }
+
+  // SQLite reads a statement's text only up to a NUL byte, so one inside a literal or a name
+  // would cut the statement short there: refused here, wherever it stands, as bad text.
+  void refuseNulCharacter() const {
+    std::size_t at = text_.find('\0');
+    if (at == std::string_view::npos) return;
+    std::size_t lineStart = text_.rfind('\n', at);
+    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    int line = 1;
+    for (std::size_t i = 0; i < lineStart; ++i) line += text_[i] == '\n' ? 1 : 0;
+    fail(line, static_cast<int>(at - lineStart) + 1,
+         "a NUL character (byte 0) cannot stand in a script; CHAR(0) makes one");
   }
 
   void skipBlanksAndComments() {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/script/lexer.h"
+#include "engine/script/nesting.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
 
@@ -144,8 +145,9 @@ class Parser {
   }
 
   StatementPtr statement() {
-    auto s = std::make_unique<Statement>();
     const Token& first = current();
+    NestingGuard level(nesting_, first.line, first.column);
+    auto s = std::make_unique<Statement>();
     s->line = first.line;
     s->column = first.column;
     s->sourceBegin = first.offset;
@@ -741,12 +743,23 @@ class Parser {
 
   ExprPtr binary(const Token& at, std::string op, ExprPtr lhs, ExprPtr rhs) {
     ExprPtr e = make(ExprKind::Binary, at, std::move(op));
-    e->args.push_back(std::move(lhs));
-    e->args.push_back(std::move(rhs));
+    adopt(*e, std::move(lhs));
+    adopt(*e, std::move(rhs));
     return e;
   }
 
-  ExprPtr expression() { return orExpr(); }
+  ExprPtr expression() {
+    NestingGuard level(nesting_, current().line, current().column);
+    return orExpr();
+  }
+
+  // Makes `child` an operand of `parent`. A chain of operators is parsed by a loop, not by
+  // recursion, but it builds a tree as deep as the chain is long: that depth is limited here.
+  static void adopt(Expr& parent, ExprPtr child) {
+    if (child->height >= MaxNesting) failTooManyLevels(parent.line, parent.column);
+    parent.height = std::max(parent.height, child->height + 1);
+    parent.args.push_back(std::move(child));
+  }
 
   ExprPtr orExpr() {
     ExprPtr lhs = andExpr();
@@ -768,9 +781,10 @@ class Parser {
 
   ExprPtr notExpr() {
     if (current().is("NOT")) {
+      NestingGuard level(nesting_, current().line, current().column);
       const Token& op = take();
       ExprPtr e = make(ExprKind::Unary, op, "NOT");
-      e->args.push_back(notExpr());
+      adopt(*e, notExpr());
       return e;
     }
     return comparison();
@@ -794,7 +808,7 @@ class Parser {
         ExprPtr e = make(ExprKind::IsNull, t);
         e->negated = acceptWord("NOT");
         expectWord("NULL", "after IS");
-        e->args.push_back(std::move(lhs));
+        adopt(*e, std::move(lhs));
         lhs = std::move(e);
         continue;
       }
@@ -812,10 +826,10 @@ class Parser {
         take();
         ExprPtr e = make(ExprKind::Between, op);
         e->negated = negated;
-        e->args.push_back(std::move(lhs));
-        e->args.push_back(concatenation());
+        adopt(*e, std::move(lhs));
+        adopt(*e, concatenation());
         expectWord("AND", "in BETWEEN");
-        e->args.push_back(concatenation());
+        adopt(*e, concatenation());
         lhs = std::move(e);
         continue;
       }
@@ -835,9 +849,9 @@ class Parser {
         take();
         ExprPtr e = make(ExprKind::InList, op);
         e->negated = negated;
-        e->args.push_back(std::move(lhs));
+        adopt(*e, std::move(lhs));
         do {
-          e->args.push_back(expression());
+          adopt(*e, expression());
         } while (acceptSymbol(","));
         expectSymbol(")", "after the list of IN");
         lhs = std::move(e);
@@ -876,9 +890,10 @@ class Parser {
 
   ExprPtr unary() {
     if (current().isSymbol("-") || current().isSymbol("+")) {
+      NestingGuard level(nesting_, current().line, current().column);
       const Token& op = take();
       ExprPtr e = make(ExprKind::Unary, op, op.text);
-      e->args.push_back(unary());
+      adopt(*e, unary());
       return e;
     }
     return primary();
@@ -975,17 +990,17 @@ class Parser {
     ExprPtr e = make(ExprKind::Case, t);
     if (!current().is("WHEN")) {
       e->hasSubject = true;
-      e->args.push_back(expression());
+      adopt(*e, expression());
     }
     if (!current().is("WHEN")) expected("WHEN", "in CASE");
     while (acceptWord("WHEN")) {
-      e->args.push_back(expression());
+      adopt(*e, expression());
       expectWord("THEN", "after WHEN");
-      e->args.push_back(expression());
+      adopt(*e, expression());
     }
     if (acceptWord("ELSE")) {
       e->hasElse = true;
-      e->args.push_back(expression());
+      adopt(*e, expression());
     }
     expectWord("END", "to close CASE");
     return e;
@@ -996,7 +1011,7 @@ class Parser {
     bool isCast = t.is("CAST");
     take();  // (
     ExprPtr e = make(ExprKind::Cast, t);
-    e->args.push_back(expression());
+    adopt(*e, expression());
     if (isCast) {
       expectWord("AS", "in CAST");
     } else {
@@ -1019,7 +1034,7 @@ class Parser {
     }
     if (!acceptSymbol(")")) {
       do {
-        e->args.push_back(expression());
+        adopt(*e, expression());
       } while (acceptSymbol(","));
       expectSymbol(")", "after the arguments of " + name.text);
     }
@@ -1029,6 +1044,7 @@ class Parser {
   std::string_view source_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int nesting_ = 0;  // statements, expressions and operands being parsed inside each other
 };
 
 }  // namespace

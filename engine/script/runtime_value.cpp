@@ -4,7 +4,9 @@
 
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
+#include "engine/functions/library.h"
 #include "engine/functions/utf8.h"
+#include "engine/script/script_error.h"
 #include "engine/script/types.h"
 #include "engine/text.h"
 
@@ -77,6 +79,7 @@ RtValue coerce(const RtValue& v, const FieldDef& type, const std::string& what) 
     case FieldType::Memo:
     case FieldType::Date:
     case FieldType::Timestamp:
+      if (const auto* s = std::get_if<std::string>(&v)) checkTextLength(s->size(), what);
       return toText(v);
     case FieldType::Short:
       return checkedInteger(toDecimal(v, what), -32768, 32767, type, what);
@@ -146,7 +149,7 @@ std::optional<int> compare(const RtValue& a, const RtValue& b) {
 RtValue arithmetic(char op, const RtValue& a, const RtValue& b) {
   if (isNull(a) || isNull(b)) return std::monostate{};
   if (op == '+' && std::holds_alternative<std::string>(a) && std::holds_alternative<std::string>(b)) {
-    return std::get<std::string>(a) + std::get<std::string>(b);
+    return concatenate(a, b);
   }
   engine::Decimal x = toDecimal(a, "left operand of " + std::string(1, op));
   engine::Decimal y = toDecimal(b, "right operand of " + std::string(1, op));
@@ -160,37 +163,69 @@ RtValue arithmetic(char op, const RtValue& a, const RtValue& b) {
   return std::monostate{};
 }
 
+RtValue concatenate(const RtValue& a, const RtValue& b) {
+  if (isNull(a) || isNull(b)) return std::monostate{};
+  std::string head = toText(a);
+  std::string tail = toText(b);
+  checkTextLength(head.size() + tail.size(), "a joined text");
+  head.reserve(head.size() + tail.size());
+  head += tail;
+  return head;
+}
+
+void appendText(std::string& text, std::string_view tail, const std::string& what) {
+  checkTextLength(text.size() + tail.size(), what);
+  text.append(tail);
+}
+
+void checkTextLength(std::size_t bytes, const std::string& what) {
+  if (bytes <= engine::functions::MaxTextBytes) return;
+  throw engine::Error(code::TextTooLong,
+                      what + ": a text of " + std::to_string(bytes) + " bytes is longer than the " +
+                          std::to_string(engine::functions::MaxTextBytes) + " a value may hold",
+                      what);
+}
+
 namespace {
 
 char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool likeAt(std::string_view text, std::string_view pattern) {
-  while (!pattern.empty()) {
-    char p = pattern.front();
-    if (p == '%') {
-      pattern.remove_prefix(1);
-      for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (likeAt(text.substr(i), pattern)) return true;
-      }
-      return false;
-    }
-    if (text.empty()) return false;
-    if (p == '_') {
-      // One character: a whole UTF-8 sequence.
-      std::size_t n = engine::functions::byteOffsetOf(text, 1);
-      text.remove_prefix(n);
-      pattern.remove_prefix(1);
-      continue;
-    }
-    if (foldAscii(p) != foldAscii(text.front())) return false;
-    text.remove_prefix(1);
-    pattern.remove_prefix(1);
-  }
-  return text.empty();
+// The bytes of the character that starts at `at`.
+std::size_t characterBytes(std::string_view text, std::size_t at) {
+  return engine::functions::byteOffsetOf(text.substr(at), 1);
 }
 
 }  // namespace
 
-bool like(const std::string& text, const std::string& pattern) { return likeAt(text, pattern); }
+// Without recursion and without trying every split: each "%" that comes later replaces the
+// earlier one's choices, so the work is at most text length times pattern length, whatever
+// the number of "%" a hostile pattern holds.
+bool like(const std::string& text, const std::string& pattern) {
+  constexpr std::size_t none = std::string::npos;
+  std::size_t t = 0, p = 0;
+  std::size_t afterPercent = none;  // in the pattern, after the last "%" met
+  std::size_t percentText = 0;      // in the text, where that "%" run now ends
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '%') {
+      afterPercent = ++p;
+      percentText = t;
+    } else if (p < pattern.size() && pattern[p] == '_') {
+      t += characterBytes(text, t);  // one character: a whole UTF-8 sequence
+      ++p;
+    } else if (p < pattern.size() && foldAscii(pattern[p]) == foldAscii(text[t])) {
+      ++t;
+      ++p;
+    } else if (afterPercent != none) {
+      // The last "%" takes one more character and the rest of the pattern starts again.
+      percentText += characterBytes(text, percentText);
+      t = percentText;
+      p = afterPercent;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
 
 }  // namespace engine::script

@@ -42,6 +42,14 @@ std::optional<int> compare(const RtValue& a, const RtValue& b);
 // Arithmetic with null giving null; "+" of two texts joins them.
 RtValue arithmetic(char op, const RtValue& a, const RtValue& b);
 
+// a || b: null when either is null, else the two texts joined.
+RtValue concatenate(const RtValue& a, const RtValue& b);
+// Appends `tail` to `text` where it lies (amortised constant time per byte).
+void appendText(std::string& text, std::string_view tail, const std::string& what);
+// Throws code::TextTooLong, naming `what`, for a text longer than functions::MaxTextBytes.
+// Joins check the length before they allocate anything.
+void checkTextLength(std::size_t bytes, const std::string& what);
+
 // SQL LIKE: "%" any run, "_" one character, ASCII letters without regard to case.
 bool like(const std::string& text, const std::string& pattern);
 

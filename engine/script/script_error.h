@@ -16,8 +16,10 @@ inline constexpr int UnknownVariable = 2103;     // a variable used before it is
 inline constexpr int UnknownProcedure = 2105;    // EXECUTE PROCEDURE of a name nobody defines
 inline constexpr int NotAllowedHere = 2106;      // e.g. a transaction statement inside a routine
 inline constexpr int NothingToRaise = 2107;      // RAISE; outside a CATCH block
-inline constexpr int NestingTooDeep = 2108;      // routines calling routines without end
+inline constexpr int NestingTooDeep = 2108;      // routines, blocks or expressions nested too deep
 inline constexpr int WrongArgumentCount = 2109;  // a routine called with too few or too many values
+inline constexpr int TextTooLong = 2110;         // a text longer than functions::MaxTextBytes
+inline constexpr int OutOfMemory = 2111;         // the script needed more memory than there is
 }  // namespace code
 
 // An error that names where in the script it arose: "line 3, column 7: ...".

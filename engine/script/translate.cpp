@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/functions/library.h"
+#include "engine/script/nesting.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
 
@@ -22,6 +23,9 @@ class Translator {
 
   // Writes tokens[begin, end) to `text`.
   void emitRange(std::size_t begin, std::size_t end, std::string& text) {
+    // CAST, CONVERT and POSITION inside each other recurse here.
+    const Token& first = tokens_[std::min(begin, tokens_.size() - 1)];
+    NestingGuard level(nesting_, first.line, first.column);
     // A LIMIT taken from TOP waits for the end of its SELECT: the ")" that closes the
     // parenthesis it stands in, or the end of the range.
     std::map<int, std::string> pendingLimit;
@@ -204,6 +208,7 @@ class Translator {
   std::string_view source_;
   const std::vector<Token>& tokens_;
   SqlText& out_;
+  int nesting_ = 0;
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST_F(SettingsTest, DatesAsTextInTheConfiguredFormat) {
     EXPECT_EQ(c.text, formatDate(c.iso, c.format)) << c.format;
   }
   EXPECT_EQ("", parseDate("   ", "dd.MM.ccyy"));
-  for (const char* bad : {"15.7.2019", "15-07-2019", "15.07.2019x", "aa.07.2019"})
+  for (const char* bad : {"31.02.2019", "15-07-2019", "15.07.2019x", "aa.07.2019"})
     EXPECT_EQ(code::WrongValueType, errorCode([&] { parseDate(bad, "dd.MM.ccyy"); })) << bad;
 }
 

@@ -199,6 +199,32 @@ TEST(Parser, ErrorsNameLineColumnAndToken) {
   }
 }
 
+// SQLite reads a statement only up to a NUL byte and then reports an "unrecognized token"
+// under the store's code: the dialect refuses the byte itself, wherever it stands.
+TEST(Parser, NulBytesAreSyntaxErrorsWhereverTheyStand) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string script;
+    const char* message;
+  } cases[] = {
+      {"SELECT 1;\nSELECT 'a\0b' FROM t;"s, "line 2, column 10: a NUL character"},
+      {"DECLARE @x Memo;\n@x = 'a\0b';"s, "line 2, column 8: a NUL character"},
+      {"SELECT \"a\0\" FROM t;"s, "line 1, column 10: a NUL character"},
+      {"SELECT [a\0] FROM t;"s, "line 1, column 10: a NUL character"},
+      {"SELECT 1 \0;"s, "line 1, column 10: a NUL character"},
+      {"SELECT 1; -- a\0b\n"s, "line 1, column 15: a NUL character"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parseScript(c.script);
+      ADD_FAILURE() << "parsed: " << c.script;
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), code::SyntaxError) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 // Every prefix of a script full of nested forms either parses or fails with a syntax error:
 // no other exception, no crash, whatever point the text is cut at.
 TEST(Parser, EveryTruncatedScriptFailsCleanly) {
