@@ -39,7 +39,11 @@ std::string tableText(const char* table) { return std::string("table ") + (table
 }  // namespace
 
 Authorizer::Authorizer(sqlite3* db, std::string user, bool enforce, Rights rights)
-    : db_(db), user_(std::move(user)), enforce_(enforce), rights_(std::move(rights)) {
+    : db_(db),
+      user_(std::move(user)),
+      enforce_(enforce),
+      rights_(std::move(rights)),
+      stamps_(db) {
   sqlite3_set_authorizer(db_, trampoline, this);
 }
 
@@ -62,12 +66,13 @@ void Authorizer::leaveRoutine() {
 }
 
 Error Authorizer::denial() const {
-  return Error(code::RightMissing, denialMessage_, denialObject_);
+  return Error(denialCode_, denialMessage_, denialObject_);
 }
 
-int Authorizer::deny(std::string message, std::string object) {
+int Authorizer::deny(std::string message, std::string object, int errorCode) {
   denialMessage_ = std::move(message);
   denialObject_ = std::move(object);
+  denialCode_ = errorCode;
   return SQLITE_DENY;
 }
 
@@ -88,6 +93,10 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
   std::string db = schema ? schema : "";
   bool tableAction = action == SQLITE_READ || action == SQLITE_UPDATE ||
                      action == SQLITE_INSERT || action == SQLITE_DELETE;
+  if (tableAction) {
+    if (auto refused = stamps_.check(schema, a1))
+      return deny(refused->what(), refused->object(), refused->code());
+  }
   if (tableAction && !db.empty() && db != "main" && db != "temp")
     return checkLinked(action, db, a1, a2, inner);
   // Inside routines, triggers and views the dictionary's rights apply.

@@ -10,6 +10,9 @@
 //
 // Reads of a view are checked against the view; what the view reads inside runs with the
 // dictionary's rights, as the bodies of triggers do (SQLite names the view or trigger).
+//
+// Every table a statement of the user's SQL reads or writes, whoever the user, must also have
+// indexes built under the collation in effect (store/index_stamps.h): 5175 otherwise.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/access/access_errors.h"
 #include "engine/access/rights.h"
 #include "engine/error.h"
+#include "engine/store/index_stamps.h"
 
 namespace engine::access {
 
@@ -82,7 +87,7 @@ class Authorizer {
   int decide(int action, const char* a1, const char* a2, const char* schema, const char* inner);
 
  private:
-  int deny(std::string message, std::string object);
+  int deny(std::string message, std::string object, int errorCode = code::RightMissing);
   int checkLinked(int action, const std::string& alias, const char* table, const char* column,
                   const char* inner);
 
@@ -100,6 +105,8 @@ class Authorizer {
   bool attaching_ = false;
   std::string denialMessage_;
   std::string denialObject_;
+  int denialCode_ = code::RightMissing;
+  store::IndexStampCheck stamps_;
 };
 
 }  // namespace engine::access

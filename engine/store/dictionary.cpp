@@ -13,6 +13,8 @@
 #include "engine/store/dictionary_table.h"
 #include "engine/store/duplicate_keys.h"
 #include "engine/store/field_values.h"
+#include "engine/store/index_check.h"
+#include "engine/store/index_stamps.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/sql_functions.h"
@@ -706,11 +708,7 @@ std::unique_ptr<Cursor> Dictionary::openTable(const std::string& name, OpenMode 
   CollationStamp current = currentCollationStamp();
   if (!def.indexes.empty() && !(index.stamp == current)) {
     if (onMismatch == CollationMismatch::Error)
-      throw Error(code::IndexCollationMismatch,
-                  "the indexes of table " + def.name + " were built under collation " +
-                      index.stamp.name + " " + index.stamp.version + ", not the current " +
-                      current.name + " " + current.version + "; the table must be reindexed",
-                  def.name);
+      throw indexCollationMismatch(def.name, index.stamp, current);
     reindexTable(def.name);
   }
   return std::make_unique<DictionaryTable>(*this, def, mode, std::move(*lock));
@@ -732,6 +730,9 @@ void Dictionary::reindexTable(const std::string& name) {
                     def.name);
       }
     }
+    // A rebuilt index is trusted only once it agrees with the records; a failed check rolls
+    // the rebuild back and keeps the old stamp.
+    checkIndexesAgainstRecords(db_, def);
     writeAdi(def.name);
   });
 }

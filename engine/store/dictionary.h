@@ -82,7 +82,9 @@ class Dictionary {
   std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,
                                     CollationMismatch onMismatch);
   // Rebuilds the indexes of one table, or of every table, and stamps their .adi with the
-  // collation in effect. A rebuild that makes two unique keys equal fails with 7057.
+  // collation in effect. A rebuild that makes two unique keys equal fails with 7057; one whose
+  // indexes then disagree with the records (store/index_check.h) fails with 5174. Either
+  // leaves the indexes and the stamp as they were.
   void reindexTable(const std::string& name);
   void reindexAll();
 
