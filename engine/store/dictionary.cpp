@@ -475,9 +475,9 @@ void Dictionary::deleteTable(const std::string& nameText) {
   });
 }
 
-void Dictionary::writeAdi(const std::string& table) {
+void Dictionary::writeAdi(const std::string& table, const CollationStamp& stamp) {
   TableDef def = tableDef(table);
-  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, currentCollationStamp()));
+  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, stamp));
 }
 
 void Dictionary::createIndex(const std::string& tableText, const std::string& indexFile,
@@ -730,11 +730,21 @@ void Dictionary::reindexTable(const std::string& name) {
                     def.name);
       }
     }
-    // A rebuilt index is trusted only once it agrees with the records; a failed check rolls
-    // the rebuild back and keeps the old stamp.
-    checkIndexesAgainstRecords(db_, def);
-    writeAdi(def.name);
   });
+  // A rebuilt index is trusted, and stamped with the collation in effect, only once it
+  // agrees with the records. The check reads the whole table, so it runs after the rebuild
+  // is stored: inside the rebuild's transaction its reads would push the rebuilt pages out
+  // of the cache into the file one by one. An index that fails keeps a stamp that no open
+  // and no statement accepts, until a rebuild passes.
+  try {
+    checkIndexesAgainstRecords(db_, def);
+  } catch (const Error&) {
+    CollationStamp unchecked = currentCollationStamp();
+    unchecked.version = "unchecked";
+    atomically("reindex stamp", [&] { writeAdi(def.name, unchecked); });
+    throw;
+  }
+  atomically("reindex stamp", [&] { writeAdi(def.name, currentCollationStamp()); });
 }
 
 void Dictionary::reindexAll() {

@@ -80,6 +80,19 @@ struct KeptValue {
   }
 };
 
+// Text of ASCII digits only, trailing blanks aside.
+bool digitsOnly(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 int typeRank(int type) {
   switch (type) {
     case SQLITE_NULL: return 0;
@@ -108,8 +121,12 @@ int compareWithKept(const KeptValue& before, sqlite3_stmt* s, int c, const TextC
   std::string_view b(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
                      static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
   if (before.text == b) return 0;
-  if (ra == 2 && text) return text->compare(before.text, b);
-  int n = before.text.compare(b);
+  if (ra == 2 && text && !(digitsOnly(before.text) && digitsOnly(b)))
+    return text->compare(before.text, b);
+  // Binary text, or codes of digits (card and document numbers), which the collations order
+  // as their bytes once trailing blanks are set aside.
+  const int n = text ? withoutTrailingBlanks(before.text).compare(withoutTrailingBlanks(b))
+                     : std::string_view(before.text).compare(b);
   return n < 0 ? -1 : n > 0 ? 1 : 0;
 }
 
