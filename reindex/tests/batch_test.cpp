@@ -1,9 +1,13 @@
 // The window-less mode as a separate process: its output, log, marker file and exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "platform/tests/forked_holder.h"
 #include "reindex/batch.h"
 #include "reindex/protocol.h"
 #include "reindex/tests/reindex_tree.h"
@@ -88,6 +92,21 @@ TEST(BatchTest, StoppedRunsGiveStatusTwo) {
     const Outcome o = runBrvidx10(tree, {});
     EXPECT_EQ(kBatchStopped, o.status);
     EXPECT_NE(std::string::npos, o.err.find("Adresár aktuálnej databázy Borvana"));
+  }
+  {
+    SCOPED_TRACE("common dictionary in use: no waiting for a retry");
+    ReindexTree tree;
+    const std::string common = (tree.datVer() / "COMMON" / "bvcom.add").string();
+    platform::testing::ForkedHolder holder([&] {
+      int fd = ::open(common.c_str(), O_RDONLY);
+      return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(holder.holding());
+    const Outcome o = runBrvidx10(tree, {});
+    EXPECT_EQ(kBatchStopped, o.status);
+    EXPECT_NE(std::string::npos, o.err.find("Databázu Borvana práve niekto používa!"));
+    EXPECT_NE(std::string::npos, o.err.find("-> Prerušiť"));
+    EXPECT_FALSE(fs::exists(tree.work() / "brvidx10.log"));
   }
   {
     SCOPED_TRACE("unknown argument");

@@ -195,6 +195,9 @@ void EngineTarget::reindex(const std::string& table) {
   closeTable();
   TAdsTable t;
   prepareTable(t, table, true);
+  // Indexes built under another collation are what a reindex is for: the open rebuilds them
+  // instead of refusing the table.
+  t.IndexCollationMismatch = icmReindex;
   t.Open();
   t.AdsReindex();
   t.Close();
