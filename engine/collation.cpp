@@ -105,4 +105,14 @@ int compareText(const std::string& a, const std::string& b, bool caseSensitive) 
                      static_cast<int>(b.size()));
 }
 
+TextCollator::TextCollator(bool caseSensitive)
+    : collator_(openCollator(caseSensitive).release()) {}
+
+TextCollator::~TextCollator() { ucol_close(static_cast<UCollator*>(collator_)); }
+
+int TextCollator::compare(std::string_view a, std::string_view b) const {
+  return compareWith(static_cast<UCollator*>(collator_), a.data(), static_cast<int>(a.size()),
+                     b.data(), static_cast<int>(b.size()));
+}
+
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -33,5 +34,19 @@ void registerCollations(sqlite3* db);
 
 // Compares two UTF-8 texts as the Char (caseSensitive) or CIChar collation does.
 int compareText(const std::string& a, const std::string& b, bool caseSensitive);
+
+// The same comparison kept ready for many calls (compareText opens a collator per call).
+// One object belongs to one thread at a time.
+class TextCollator {
+ public:
+  explicit TextCollator(bool caseSensitive);
+  ~TextCollator();
+  TextCollator(const TextCollator&) = delete;
+  TextCollator& operator=(const TextCollator&) = delete;
+  int compare(std::string_view a, std::string_view b) const;
+
+ private:
+  void* collator_;  // UCollator, kept out of this header
+};
 
 }  // namespace engine

@@ -45,7 +45,8 @@ Authorizer::Authorizer(sqlite3* db, std::string user, bool administrator, bool e
       user_(std::move(user)),
       administrator_(administrator),
       enforce_(enforce),
-      rights_(std::move(rights)) {
+      rights_(std::move(rights)),
+      stamps_(db) {
   sqlite3_set_authorizer(db_, trampoline, this);
 }
 
@@ -83,12 +84,13 @@ void Authorizer::leaveRoutine() {
 }
 
 Error Authorizer::denial() const {
-  return Error(code::RightMissing, denialMessage_, denialObject_);
+  return Error(denialCode_, denialMessage_, denialObject_);
 }
 
-int Authorizer::deny(std::string message, std::string object) {
+int Authorizer::deny(std::string message, std::string object, int errorCode) {
   denialMessage_ = std::move(message);
   denialObject_ = std::move(object);
+  denialCode_ = errorCode;
   return SQLITE_DENY;
 }
 
@@ -109,6 +111,10 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
   std::string db = schema ? schema : "";
   bool tableAction = action == SQLITE_READ || action == SQLITE_UPDATE ||
                      action == SQLITE_INSERT || action == SQLITE_DELETE;
+  if (tableAction) {
+    if (auto refused = stamps_.check(schema, a1))
+      return deny(refused->what(), refused->object(), refused->code());
+  }
   if (tableAction && !db.empty() && db != "main" && db != "temp")
     return checkLinked(action, db, a1, a2, inner);
   const char* table = a1;

@@ -14,6 +14,9 @@
 // for one is never taken for a view or trigger (cte_names.h): what such a body reads is the
 // user's own read. The catalog (`_dd_*`, password hashes among it) is the administrator's
 // alone, inside views, routines and triggers too.
+//
+// Every table a statement of the user's SQL reads or writes, whoever the user, must also have
+// indexes built under the collation in effect (store/index_stamps.h): 5175 otherwise.
 #pragma once
 
 #include <sqlite3.h>
@@ -24,8 +27,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/access/access_errors.h"
 #include "engine/access/rights.h"
 #include "engine/error.h"
+#include "engine/store/index_stamps.h"
 
 namespace engine::access {
 
@@ -92,7 +97,7 @@ class Authorizer {
   int decide(int action, const char* a1, const char* a2, const char* schema, const char* inner);
 
  private:
-  int deny(std::string message, std::string object);
+  int deny(std::string message, std::string object, int errorCode = code::RightMissing);
   // Whether a read SQLite reports inside `inner` happens in the body of a view or trigger.
   bool insideDefinition(const char* inner) const;
   int checkLinked(int action, const std::string& alias, const char* table, const char* column,
@@ -114,6 +119,8 @@ class Authorizer {
   bool attaching_ = false;
   std::string denialMessage_;
   std::string denialObject_;
+  int denialCode_ = code::RightMissing;
+  store::IndexStampCheck stamps_;
 };
 
 }  // namespace engine::access

@@ -13,6 +13,8 @@
 #include "engine/store/dictionary_table.h"
 #include "engine/store/duplicate_keys.h"
 #include "engine/store/field_values.h"
+#include "engine/store/index_check.h"
+#include "engine/store/index_stamps.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/sql_functions.h"
@@ -475,9 +477,9 @@ void Dictionary::deleteTable(const std::string& nameText) {
   });
 }
 
-void Dictionary::writeAdi(const std::string& table) {
+void Dictionary::writeAdi(const std::string& table, const CollationStamp& stamp) {
   TableDef def = tableDef(table);
-  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, currentCollationStamp()));
+  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, stamp));
 }
 
 void Dictionary::createIndex(const std::string& tableText, const std::string& indexFile,
@@ -708,11 +710,7 @@ std::unique_ptr<Cursor> Dictionary::openTable(const std::string& name, OpenMode 
   CollationStamp current = currentCollationStamp();
   if (!def.indexes.empty() && !(index.stamp == current)) {
     if (onMismatch == CollationMismatch::Error)
-      throw Error(code::IndexCollationMismatch,
-                  "the indexes of table " + def.name + " were built under collation " +
-                      index.stamp.name + " " + index.stamp.version + ", not the current " +
-                      current.name + " " + current.version + "; the table must be reindexed",
-                  def.name);
+      throw indexCollationMismatch(def.name, index.stamp, current);
     reindexTable(def.name);
   }
   return std::make_unique<DictionaryTable>(*this, def, mode, std::move(*lock));
@@ -734,8 +732,21 @@ void Dictionary::reindexTable(const std::string& name) {
                     def.name);
       }
     }
-    writeAdi(def.name);
   });
+  // A rebuilt index is trusted, and stamped with the collation in effect, only once it
+  // agrees with the records. The check reads the whole table, so it runs after the rebuild
+  // is stored: inside the rebuild's transaction its reads would push the rebuilt pages out
+  // of the cache into the file one by one. An index that fails keeps a stamp that no open
+  // and no statement accepts, until a rebuild passes.
+  try {
+    checkIndexesAgainstRecords(db_, def);
+  } catch (const Error&) {
+    CollationStamp unchecked = currentCollationStamp();
+    unchecked.version = "unchecked";
+    atomically("reindex stamp", [&] { writeAdi(def.name, unchecked); });
+    throw;
+  }
+  atomically("reindex stamp", [&] { writeAdi(def.name, currentCollationStamp()); });
 }
 
 void Dictionary::reindexAll() {

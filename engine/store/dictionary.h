@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collation.h"
 #include "engine/cursor.h"
 #include "engine/schema.h"
 #include "engine/store/file_journal.h"
@@ -83,7 +84,9 @@ class Dictionary {
   std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,
                                     CollationMismatch onMismatch);
   // Rebuilds the indexes of one table, or of every table, and stamps their .adi with the
-  // collation in effect. A rebuild that makes two unique keys equal fails with 7057.
+  // collation in effect. A rebuild that makes two unique keys equal fails with 7057 and
+  // leaves the indexes as they were; one whose indexes then disagree with the records
+  // (store/index_check.h) fails with 5174 and leaves a stamp that every open refuses (5175).
   void reindexTable(const std::string& name);
   void reindexAll();
 
@@ -101,7 +104,7 @@ class Dictionary {
  private:
   Dictionary(sqlite3* db, std::filesystem::path file, platform::FileLock lock);
   void login(const std::string& user, const std::string& password);
-  void writeAdi(const std::string& table);
+  void writeAdi(const std::string& table, const CollationStamp& stamp = currentCollationStamp());
   template <class F>
   void atomically(const char* name, F&& change);
 

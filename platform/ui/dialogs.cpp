@@ -1,6 +1,10 @@
 #include "platform/ui/dialogs.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <atomic>
+#include <cassert>
 #include <iostream>
 
 namespace platform::ui {
@@ -21,6 +25,7 @@ std::string messageTitle(MessageKind kind) {
     case MessageKind::Error: return "Chyba";
     case MessageKind::Information: return "Informácia";
     case MessageKind::Confirmation: return "Potvrdenie";
+    case MessageKind::Plain: return "";
   }
   return {};
 }
@@ -89,6 +94,12 @@ void setDialogService(DialogService* service) {
 }
 
 MessageAnswer showMessage(MessageKind kind, std::string_view text, MessageButtons buttons) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  const bool onUserInterfaceThread = !app || app->thread() == QThread::currentThread();
+  assert(onUserInterfaceThread && "a message shown from a thread other than the UI thread");
+  if (!onUserInterfaceThread)
+    throw DialogFromWrongThread("message \"" + std::string(text.substr(0, 80)) +
+                                "\" shown from a thread other than the user-interface thread");
   return dialogService().show(makeMessage(kind, text, buttons));
 }
 
@@ -132,7 +143,8 @@ MessageAnswer ConsoleDialogService::show(const Message& message) {
   MessageAnswer answer = MessageAnswer::Ok;
   if (message.buttons == MessageButtons::YesNo) answer = yesNoAnswer_;
   if (message.buttons == MessageButtons::AbortRetry) answer = abortRetryAnswer_;
-  out_ << message.title << ": " << withLineBreaks(message.text) << "\n";
+  if (!message.title.empty()) out_ << message.title << ": ";
+  out_ << withLineBreaks(message.text) << "\n";
   if (message.buttons != MessageButtons::Ok) {
     const auto answers = buttonAnswers(message.buttons);
     const auto labels = buttonLabels(message.buttons);

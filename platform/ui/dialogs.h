@@ -4,24 +4,31 @@
 // call showMessage(); which service shows it is chosen once: message boxes on the desktop,
 // standard error for unattended runs, or a scripted service in tests that records every
 // message and gives the answers queued for it.
+//
+// Messages are shown by the user-interface thread alone: while an application object exists,
+// showMessage() from any other thread is a programming error (a worker must hand its
+// dialogs over to that thread): an assertion in debug builds, DialogFromWrongThread in
+// release builds, whatever the service in use.
 #pragma once
 
 #include <deque>
 #include <iosfwd>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::ui {
 
-enum class MessageKind { Warning, Error, Information, Confirmation };
+// Plain: a bare message without icon, titled with the application's name.
+enum class MessageKind { Warning, Error, Information, Confirmation, Plain };
 enum class MessageButtons { Ok, YesNo, AbortRetry };
 enum class MessageAnswer { Ok, Yes, No, Abort, Retry };
 
 struct Message {
   MessageKind kind = MessageKind::Information;
-  std::string title;                // "Upozornenie", "Chyba", "Informácia", "Potvrdenie"
+  std::string title;                // "Upozornenie", "Chyba", "Informácia", "Potvrdenie"; Plain: ""
   std::string text;                 // as the program gave it; a CR is a line break
   MessageButtons buttons = MessageButtons::Ok;
   std::vector<std::string> labels;  // "OK" / "&Áno", "&Nie" / "&Prerušiť", "&Opakovať"
@@ -56,6 +63,13 @@ class DialogService {
 DialogService& dialogService();
 // Sets the service (nullptr: back to standard error). The caller keeps it alive.
 void setDialogService(DialogService* service);
+
+// Thrown (release builds) for a message shown from a thread other than the user-interface
+// thread.
+class DialogFromWrongThread : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
 
 // Shows a message through the service in use.
 MessageAnswer showMessage(MessageKind kind, std::string_view text,

@@ -13,6 +13,7 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     case MessageKind::Error: return QMessageBox::Critical;
     case MessageKind::Information: return QMessageBox::Information;
     case MessageKind::Confirmation: return QMessageBox::Question;
+    case MessageKind::Plain: return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }
@@ -31,7 +32,9 @@ QMessageBox::ButtonRole roleOf(MessageAnswer answer) {
 }  // namespace
 
 MessageAnswer MessageBoxDialogService::show(const Message& message) {
-  QMessageBox box(iconOf(message.kind), QString::fromStdString(message.title),
+  const QString title = message.title.empty() ? QApplication::applicationName()
+                                              : QString::fromStdString(message.title);
+  QMessageBox box(iconOf(message.kind), title,
                   QString::fromStdString(withLineBreaks(message.text)), QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);  // a path with "<" in it is text, not markup

@@ -122,6 +122,32 @@ TEST_F(BrvsqlProgram, ExclusiveOpenFailsWhileTheTableIsOpenElsewhere) {
   EXPECT_EQ(free.out, "1\n");
 }
 
+TEST_F(BrvsqlProgram, TableIndexedUnderAnotherCollatorVersionIsRefusedUntilReindexed) {
+  fs::path dict = createDictionary();
+  Result created = run(quoted(dict.string()),
+                       "CREATE TABLE t (a Char(3)) IN DATABASE;\n"
+                       "EXECUTE PROCEDURE sp_CreateIndex90( 't', 't.adi', '[A]', 'a', '', 2, 512, '' );\n"
+                       "INSERT INTO t VALUES ('x');\n");
+  ASSERT_EQ(created.status, 0) << created.err;
+  // The stamp a newer collation library would leave behind.
+  const fs::path adi = dict.parent_path() / "t.adi";
+  std::ifstream in(adi);
+  std::stringstream stamped;
+  for (std::string line; std::getline(in, line);)
+    stamped << (line.rfind("collation\t", 0) == 0 ? "collation\tsk\t999.999" : line) << "\n";
+  in.close();
+  std::ofstream(adi, std::ios::trunc) << stamped.str();
+
+  for (const char* script : {"SELECT count(*) FROM t;\n", ".open t\n"}) {
+    Result refused = run(quoted(dict.string()), script);
+    EXPECT_EQ(refused.status, 1) << script;
+    EXPECT_EQ(refused.err.rfind("error 5175: ", 0), 0u) << refused.err;
+  }
+  Result repaired = run(quoted(dict.string()), ".reindex t\nSELECT count(*) FROM t;\n");
+  EXPECT_EQ(repaired.status, 0) << repaired.err;
+  EXPECT_NE(repaired.out.find("1\n"), std::string::npos) << repaired.out;
+}
+
 TEST_F(BrvsqlProgram, StartFailuresExitWithStatusTwo) {
   Result missing = run(quoted((dir_ / "nowhere" / "bvico.add").string()), "SELECT 1;\n");
   EXPECT_EQ(missing.status, 2);

@@ -1,0 +1,50 @@
+// brvidx10: reindexes every table of every organization and year dictionary.
+//
+//   brvidx10                 the main window
+//   brvidx10 ANY             automatic mode: the run starts at once and the program ends
+//                            after a successful run
+//   brvidx10 --batch [...]   without windows (reindex/batch.h)
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+#include "platform/executable.h"
+#include "reindex/batch.h"
+#include "reindex/helpers.h"
+#include "reindex/ui/main_window.h"
+#include "shared/single_instance_start.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::filesystem::path programPath = platform::currentExecutablePath();
+
+  if (reindex::isBatchCommandLine(arguments)) {
+    std::string error;
+    const auto options = reindex::parseBatchArguments(arguments, error);
+    if (!options) {
+      std::cerr << error << "\n";
+      return reindex::kBatchStopped;
+    }
+    // One run at a time, with or without windows.
+    shared::InstanceClaim claim = shared::claimInstance(shared::kReindexProgram);
+    if (claim.check != shared::InstanceCheck::First) {
+      std::cerr << "brvidx10 already runs\n";
+      return reindex::kBatchStopped;
+    }
+    return reindex::runBatch(*options, programPath, std::cout, std::cerr);
+  }
+
+  const bool automatic = !arguments.empty() && !arguments.front().empty();
+  return shared::runSingleInstanceProgram(
+      argc, argv, shared::kReindexProgram, [&]() -> std::unique_ptr<QWidget> {
+        reindex::MainWindowOptions options;
+        options.inputs.programPath = programPath;
+        options.inputs.installDir =
+            reindex::installDirOfDrive(platform::DriveMap(), programPath);
+        options.automatic = automatic;
+        auto window = std::make_unique<reindex::TfBrvnIndexMain>(std::move(options));
+        window->createDataModule();
+        return window;
+      });
+}

@@ -1,0 +1,140 @@
+#include "reindex/program.h"
+
+#include <QDateTime>
+
+#include <system_error>
+
+#include "platform/ui/dialogs.h"
+#include "reindex/helpers.h"
+#include "shared/file_ops.h"
+
+namespace reindex {
+
+namespace fs = std::filesystem;
+using platform::ui::MessageAnswer;
+using platform::ui::MessageButtons;
+using platform::ui::MessageKind;
+using platform::ui::showMessage;
+
+namespace {
+
+constexpr const char* kCannotRun = "\r\rReindexácia nemôže byť prevedená !";
+
+}  // namespace
+
+std::string shortVersion(const std::string& version) { return version.substr(0, 3); }
+
+Startup formCreateChecks(const StartupInputs& inputs) {
+  Startup s;
+  fVerInfo(inputs.programPath, s.ownDate, s.ownVersion);
+  s.statusText =
+      "  Borvana - Reindexácia v" + s.ownVersion + " zo dňa " + s.ownDate + " ...";
+  std::string mainDate;
+  const std::string installDir = fInstallDir(inputs.installDir);
+  if (!installDir.empty())
+    fVerInfo(fs::path(installDir) / std::string(kMainProgram), mainDate, s.mainVersion);
+  const std::string own = shortVersion(s.ownVersion);
+  const std::string main = shortVersion(s.mainVersion);
+  s.caption = "Borvana - Reindexácia súborov v" + own;
+  s.labVer = "v" + own;
+  if (main != own) s.labVer += " (aktuálna verzia v" + main + ")";
+  s.protocolHint =
+      (inputs.programPath.parent_path() / (std::string(kProgramName) + ".log")).string();
+
+  if (main != own &&
+      showMessage(MessageKind::Warning,
+                  "Základná verzia programu Borvana v" + main +
+                      " sa nezhoduje s aktuálnou verziou Reindexácie v" + own +
+                      " !\r\rNapriek tomu pokračovať?",
+                  MessageButtons::YesNo) != MessageAnswer::Yes)
+    return s;
+
+  s.dat = fPathDat(inputs.installDir);
+  if (s.dat.empty()) {
+    showMessage(MessageKind::Warning,
+                std::string("Adresár hlavnej databázy Borvana nie je známy !") + kCannotRun);
+    return s;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(s.dat, ec)) {
+    showMessage(MessageKind::Warning,
+                "Adresár hlavnej databázy Borvana " + s.dat + " neexistuje !" + kCannotRun);
+    return s;
+  }
+  s.datVer = s.dat + "/BRVN-D" + s.ownVersion.substr(0, 1) +
+             (s.ownVersion.size() > 2 ? s.ownVersion.substr(2, 1) : std::string());
+  if (!fs::is_directory(s.datVer, ec)) {
+    showMessage(MessageKind::Warning, "Adresár aktuálnej databázy Borvana " + trimmed(s.datVer) +
+                                          " neexistuje !" + kCannotRun);
+    return s;
+  }
+  if (fs::exists(std::string(kLogFile), ec)) s.previousProtocol = loadProtocolLog(kLogFile);
+  s.proceed = true;
+  return s;
+}
+
+StartCheck startChecks(const std::string& datVer, std::vector<std::string>& icoList,
+                       std::vector<std::string>& rokList,
+                       const std::function<void(int milliseconds)>& wait) {
+  if (shared::fDirSize(datVer, true) < 1) {
+    showMessage(MessageKind::Information, "Aktuálny adresár databázy Borvana " + trimmed(datVer) +
+                                              " je prázdny !\r\rNie je čo reindexovať !");
+    return StartCheck::Empty;
+  }
+  while (shared::fFileInUse(datVer + "/COMMON/bvcom.add")) {
+    if (showMessage(MessageKind::Warning,
+                    "Databázu Borvana práve niekto používa!\r\rUkončite prácu v module BORVANA "
+                    "a skúste znova ...",
+                    MessageButtons::AbortRetry) != MessageAnswer::Retry)
+      return StartCheck::CommonInUse;
+    wait(500);
+  }
+  if (!fDirIcoRok(datVer, icoList, rokList) || icoList.empty() || rokList.empty())
+    return StartCheck::NothingListed;
+  return StartCheck::Go;
+}
+
+void writeRunHeader(ProtocolLines& list, const std::string& fileVersion,
+                    const std::string& datVer) {
+  const QDateTime now = QDateTime::currentDateTime();
+  const std::string when =
+      now.toString("dd.MM.yyyy").toStdString() + " " + now.toString("hh:mm:ss").toStdString();
+  pProtokol(list, "D",
+            "REINDEXÁCIA SÚBOROV v" + shortVersion(fileVersion) + std::string(23, ' ') + when,
+            "", "", true);
+  pProtokol(list, "D", "Adresár na reindexáciu : " + trimmed(datVer), "", "", true);
+  pProtokol(list, "D", std::string(66, '-'), "", "", true);
+}
+
+void StartKoniec(ProtocolLines& list, int neuspesne, bool complete, const std::string& dat) {
+  const std::string prefix = complete ? "KOMPLETNÁ " : "";
+  pProtokol(list, "D", std::string(66, '-'), "", "", true);
+  if (neuspesne != 0) {
+    // The 13-character second column holds "Počet chýb: " and the first digit; further
+    // digits run on in the third, so that a count of 10 or more is shown whole.
+    const std::string count = std::to_string(neuspesne);
+    pProtokol(list, "D", prefix + "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE",
+              "Počet chýb: " + count.substr(0, 1), count.substr(1), true);
+  } else {
+    fIndXP(dat);
+    pProtokol(list, "D", prefix + "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);
+  }
+  pProtokol(list, "D", std::string(66, '='), "", "", true);
+}
+
+void showOutcome(int neuspesne, bool complete, int rei, int opr, bool showSuccess) {
+  const std::string what = complete ? "Kompletná reindexácia" : "Reindexácia";
+  if (neuspesne != 0) {
+    showMessage(MessageKind::Error, "POZOR ! " + what + " dokončená - NEÚSPEŠNE !\r\rPočet chýb: " +
+                                        std::to_string(neuspesne));
+    return;
+  }
+  if (!showSuccess) return;
+  showMessage(MessageKind::Information,
+              what + " dokončená - ÚSPEŠNE !\r\r" +
+                  (rei > 0 ? "Reindexované súbory: " + std::to_string(rei) +
+                                 " (z toho opravy: " + std::to_string(opr) + ")"
+                           : std::string("Bez vykonaných zmien !")));
+}
+
+}  // namespace reindex

@@ -1,0 +1,67 @@
+// The steps of the reindex program around a run, without windows: the start-up discovery and
+// checks, the checks before a run, the protocol's header and footer, and the outcome
+// message. The main window and the window-less mode both go through them; their dialogs go
+// through the dialog service.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reindex/protocol.h"
+
+namespace reindex {
+
+struct StartupInputs {
+  std::filesystem::path programPath;  // the program's own executable
+  std::filesystem::path installDir;   // <drive>/TRIVAX/BRVN2018, or the one given instead
+};
+
+struct Startup {
+  bool proceed = false;  // false: a check failed and the program ends (the close signal)
+  std::string ownDate, ownVersion, mainVersion;
+  std::string statusText;    // "  Borvana - Reindexácia v1.0.0.2 zo dňa 23.07.2018 ..."
+  std::string caption;       // "Borvana - Reindexácia súborov v1.0"
+  std::string labVer;        // "v1.0", with " (aktuálna verzia v1.1)" when the main differs
+  std::string protocolHint;  // <program directory>/brvidx10.log
+  std::string dat;           // main data directory, without trailing separator
+  std::string datVer;        // <dat>/BRVN-D<major><minor>
+  std::vector<std::string> previousProtocol;  // brvidx10.log of the working directory
+};
+
+// The first three characters of a version ("1.0.0.2" -> "1.0").
+std::string shortVersion(const std::string& version);
+
+// Discovery and checks at start-up, in order: own version, the main program's version (and
+// the question when the two differ), the main data directory, the versioned data directory,
+// the previous protocol. A failed check shows its warning and ends with proceed false.
+Startup formCreateChecks(const StartupInputs& inputs);
+
+enum class StartCheck {
+  Go,              // something to reindex, the common dictionary free, directories listed
+  Empty,           // the versioned data directory holds no bytes (information shown)
+  CommonInUse,     // the user gave up waiting for the common dictionary (Abort)
+  NothingListed,   // no organization or no year directory, or the scan failed
+};
+
+// The checks of a run before anything is written: the directory is not empty, the common
+// dictionary is not in use (Abort/Retry, `wait` called between tries), the organization
+// and year lists.
+StartCheck startChecks(const std::string& datVer, std::vector<std::string>& icoList,
+                       std::vector<std::string>& rokList,
+                       const std::function<void(int milliseconds)>& wait);
+
+// The three header lines of a run ("REINDEXÁCIA SÚBOROV v1.0 ... date time", the directory,
+// a rule of "-").
+void writeRunHeader(ProtocolLines& list, const std::string& fileVersion,
+                    const std::string& datVer);
+
+// The footer of a run; after a run without errors the marker file is written first.
+void StartKoniec(ProtocolLines& list, int neuspesne, bool complete, const std::string& dat);
+
+// The outcome dialog of a run (error with the count, or information with what was
+// reindexed); `show` false skips the dialog of a successful run (automatic mode).
+void showOutcome(int neuspesne, bool complete, int rei, int opr, bool showSuccess);
+
+}  // namespace reindex
