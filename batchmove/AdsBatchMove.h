@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/ads_content_check.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
@@ -49,12 +50,17 @@ class TAdsBatchMove {
   // Copy mode into a dictionary table: told every few thousand records how many have been
   // copied so far (a window repaints, a terminal shows the count). Empty: not told.
   std::function<void(long long copied)> OnCopyProgress;
+  // Copy mode into a dictionary table: sum the records as they are stored
+  // (CopiedContent), for a content check that then reads only the destination.
+  bool SumCopiedContent = false;
 
   // --- results of the last Execute
   int MovedCount() const { return FMovedCount; }
   int KeyViolCount() const { return FKeyViolCount; }
   int ProblemCount() const { return FProblemCount; }
   int ChangedCount() const { return FChangedCount; }
+  // With SumCopiedContent, the sum of the records the last copy stored.
+  const TableContentSum& CopiedContent() const { return FCopiedContent; }
 
   // How the mappings are parsed: field positions for the record-by-record modes, names for
   // the SQL copy.
@@ -86,6 +92,7 @@ class TAdsBatchMove {
   void createLogTable(const std::string& tableName);
   void closeLogTables();
 
+  TableContentSum FCopiedContent;
   int FMovedCount = 0;
   int FKeyViolCount = 0;
   int FProblemCount = 0;

@@ -116,12 +116,14 @@ void TAdsBatchMove::copyIntoDictionaryTable() {
 
 void TAdsBatchMove::copyContents() {
   Destination->Open();
+  FCopiedContent = {};
   UNSIGNED32 result =
       AdsCopyTableContents(Source->Handle(), Destination->Handle(), ADS_COPY_ALL_RECORDS,
                            OnCopyProgress ? engine::CopyProgress([this](std::int64_t n) {
                              OnCopyProgress(static_cast<long long>(n));
                            })
-                                          : engine::CopyProgress());
+                                          : engine::CopyProgress(),
+                           SumCopiedContent ? &FCopiedContent : nullptr);
   resetPosition(*Source);
   raiseOnFailure(result);
   Destination->Close();

@@ -51,6 +51,11 @@ using RecordNumberOf = std::function<std::int64_t(std::int64_t ordinal)>;
 using CopyProgress = std::function<void(std::int64_t copied)>;
 inline constexpr std::int64_t kCopyProgressInterval = 5000;
 
+// Told, while a copy runs, the values each record gave the destination as stored there, by
+// destination field (a field the copy does not fill from the source holds null), so that a
+// check of the copy need not read the source a second time.
+using CopiedRow = std::function<void(const std::vector<Value>& stored)>;
+
 class Cursor {
  public:
   virtual ~Cursor() = default;
@@ -113,14 +118,17 @@ class Cursor {
   // Appends every record of `source`, from its first in its current order, and returns how
   // many; field i is filled from source field `sourceFieldOf[i]`, or keeps its default when
   // that is -1. `recordNumberOf(n)` is the number a message gives the n-th record copied;
-  // `progress`, when set, hears of the records appended so far (CopyProgress).
+  // `progress`, when set, hears of the records appended so far (CopyProgress); `copiedRow`,
+  // when set, of each record's stored values (CopiedRow).
   // Record by record here; a dictionary table loads them in one piece, all or nothing
   // (engine/store/bulk_append.h).
   virtual std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
                                  const RecordNumberOf& recordNumberOf,
-                                 const CopyProgress& progress = {}) {
+                                 const CopyProgress& progress = {},
+                                 const CopiedRow& copiedRow = {}) {
     (void)recordNumberOf;
     std::int64_t copied = 0;
+    std::vector<Value> stored(sourceFieldOf.size());
     for (source.first(); !source.eof(); source.next()) {
       append();
       try {
@@ -130,6 +138,11 @@ class Cursor {
       } catch (...) {
         cancel();
         throw;
+      }
+      if (copiedRow) {
+        for (std::size_t d = 0; d < sourceFieldOf.size(); ++d)
+          if (sourceFieldOf[d] >= 0) stored[d] = value(static_cast<int>(d));
+        copiedRow(stored);
       }
       ++copied;
       if (progress && copied % kCopyProgressInterval == 0) progress(copied);

@@ -61,6 +61,9 @@ TableTransfer::TableTransfer(ImportProtocol& protocol, ImportView& view, TfData&
   AdsBatchMove.Mode = batCopy;
   AdsBatchMove.AbortOnKeyViol = false;
   AdsBatchMove.AbortOnProblem = false;
+  // The content check's source side is summed while the copy stores the records, so the
+  // check reads only the destination.
+  AdsBatchMove.SumCopiedContent = true;
 }
 
 void TableTransfer::PathOld(const std::string& Tablename) {
@@ -207,7 +210,8 @@ bool TableTransfer::BatchMoveExecute(const std::string& OldName, const std::stri
       } else {
         // Equal counts say nothing of the rows themselves; their content must agree too.
         TableContentComparison comparison;
-        if (AdsCompareTableContents(tOld.Handle(), tNew.Handle(), &comparison) != 0) {
+        if (AdsCompareCopiedContents(AdsBatchMove.CopiedContent(), tOld.Handle(), tNew.Handle(),
+                                     &comparison) != 0) {
           std::string why;
           AdsGetLastError(nullptr, &why);
           status = "Chyba ! " + oneLine(why);

@@ -31,3 +31,8 @@ struct TableContentComparison {
 // error, as it is for the copy.
 UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* destination,
                                    TableContentComparison* result);
+// The same after a copy that summed what it stored (AdsCopyTableContents with `copied`): the
+// source side is that sum, and only the destination is read, in any order. Rows changed, lost
+// or doubled after the copy make the sums differ as above.
+UNSIGNED32 AdsCompareCopiedContents(const TableContentSum& copied, engine::Cursor* source,
+                                    engine::Cursor* destination, TableContentComparison* result);

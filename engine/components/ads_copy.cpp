@@ -52,7 +52,8 @@ std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cu
 }
 
 void copyRecords(engine::Cursor& source, engine::Cursor& destination,
-                 const engine::CopyProgress& progress = {}) {
+                 const engine::CopyProgress& progress = {},
+                 const engine::CopiedRow& copiedRow = {}) {
   std::vector<int> pairs = pairFieldsByName(source, destination);
   // A DOS table's messages name its own record numbers, which a deleted record shifts.
   auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
@@ -61,7 +62,7 @@ void copyRecords(engine::Cursor& source, engine::Cursor& destination,
       [dosTable](std::int64_t ordinal) {
         return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
       },
-      progress);
+      progress, copiedRow);
 }
 
 void requireHandle(const engine::Cursor* handle, const char* which) {
@@ -71,68 +72,6 @@ void requireHandle(const engine::Cursor* handle, const char* which) {
 }
 
 }  // namespace
-
-UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
-                                UNSIGNED16 filterOption) {
-  return AdsCopyTableContents(source, destination, filterOption, {});
-}
-
-UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
-                                UNSIGNED16 /*filterOption*/, const engine::CopyProgress& progress) {
-  return reported([&] {
-    requireHandle(source, "source");
-    requireHandle(destination, "destination");
-    copyRecords(*source, *destination, progress);
-  });
-}
-
-UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
-                        const char* fileName) {
-  return reported([&] {
-    requireHandle(source, "source");
-    std::string name = fileName ? fileName : "";
-    for (char& c : name)
-      if (c == '\\') c = '/';
-    std::filesystem::path path(name);
-    if (path.filename().empty())
-      throw engine::Error(engine::code::InvalidArgument,
-                          "the copy of table " + source->tableName() + " has no file name");
-    engine::FreeTableRef ref;
-    ref.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    ref.fileName = path.filename().string();
-    engine::createFreeTable(ref, source->fields());
-    try {
-      ref.mode = engine::OpenMode::Exclusive;
-      std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(ref);
-      copyRecords(*source, *copy);
-      copy->close();
-    } catch (const engine::Error& failure) {
-      // A half-written copy must not pass for a whole one: when it cannot be deleted, the
-      // error says that it is still there.
-      try {
-        engine::deleteFreeTable(ref);
-      } catch (const engine::Error& removal) {
-        throw engine::Error(failure.code(), std::string(failure.what()) +
-                                                "; the half-written copy could not be deleted: " +
-                                                removal.what());
-      }
-      throw;
-    } catch (...) {
-      try {
-        engine::deleteFreeTable(ref);
-      } catch (const engine::Error&) {
-        // Out of memory or the like: that failure is the one to report, and it ends the run.
-      }
-      throw;
-    }
-  });
-}
-
-UNSIGNED32 AdsGetLastError(UNSIGNED32* code, std::string* message) {
-  if (code) *code = lastError.code;
-  if (message) *message = lastError.message;
-  return lastError.code;
-}
 
 namespace {
 // --- the content comparison (ads_content_check.h)
@@ -184,7 +123,105 @@ engine::Value canonical(const engine::Value& v) {
   return v;
 }
 
+// The checksum of rows as the destination holds them: over the fields the copy fills, each
+// value as stored.
+class ContentSummer {
+ public:
+  ContentSummer(const engine::Cursor& source, const engine::Cursor& destination) {
+    for (const engine::FieldDef& f : destination.fields())
+      fromSource_.push_back(source.fieldIndex(f.name) >= 0);
+  }
+  void add(TableContentSum& sum, const std::vector<engine::Value>& stored) const {
+    RowHash h;
+    for (std::size_t d = 0; d < fromSource_.size(); ++d)
+      if (fromSource_[d]) h.value(canonical(stored[d]));
+    ++sum.records;
+    sum.checksum += h.digest();
+  }
+
+ private:
+  std::vector<bool> fromSource_;
+};
+
 }  // namespace
+
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 filterOption) {
+  return AdsCopyTableContents(source, destination, filterOption, {});
+}
+
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 /*filterOption*/, const engine::CopyProgress& progress) {
+  return reported([&] {
+    requireHandle(source, "source");
+    requireHandle(destination, "destination");
+    copyRecords(*source, *destination, progress);
+  });
+}
+
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 /*filterOption*/, const engine::CopyProgress& progress,
+                                TableContentSum* copied) {
+  return reported([&] {
+    requireHandle(source, "source");
+    requireHandle(destination, "destination");
+    if (!copied) return copyRecords(*source, *destination, progress);
+    const ContentSummer summer(*source, *destination);
+    TableContentSum sum;
+    copyRecords(*source, *destination, progress,
+                [&](const std::vector<engine::Value>& stored) { summer.add(sum, stored); });
+    *copied = sum;
+  });
+}
+
+UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
+                        const char* fileName) {
+  return reported([&] {
+    requireHandle(source, "source");
+    std::string name = fileName ? fileName : "";
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    std::filesystem::path path(name);
+    if (path.filename().empty())
+      throw engine::Error(engine::code::InvalidArgument,
+                          "the copy of table " + source->tableName() + " has no file name");
+    engine::FreeTableRef ref;
+    ref.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    ref.fileName = path.filename().string();
+    engine::createFreeTable(ref, source->fields());
+    try {
+      ref.mode = engine::OpenMode::Exclusive;
+      std::unique_ptr<engine::Cursor> copy = engine::openFreeTable(ref);
+      copyRecords(*source, *copy);
+      copy->close();
+    } catch (const engine::Error& failure) {
+      // A half-written copy must not pass for a whole one: when it cannot be deleted, the
+      // error says that it is still there.
+      try {
+        engine::deleteFreeTable(ref);
+      } catch (const engine::Error& removal) {
+        throw engine::Error(failure.code(), std::string(failure.what()) +
+                                                "; the half-written copy could not be deleted: " +
+                                                removal.what());
+      }
+      throw;
+    } catch (...) {
+      try {
+        engine::deleteFreeTable(ref);
+      } catch (const engine::Error&) {
+        // Out of memory or the like: that failure is the one to report, and it ends the run.
+      }
+      throw;
+    }
+  });
+}
+
+UNSIGNED32 AdsGetLastError(UNSIGNED32* code, std::string* message) {
+  if (code) *code = lastError.code;
+  if (message) *message = lastError.message;
+  return lastError.code;
+}
+
 
 UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* destination,
                                    TableContentComparison* result) {
@@ -207,12 +244,24 @@ UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* desti
       ++out.source.records;
       out.source.checksum += h.digest();
     });
+    const ContentSummer summer(*source, *destination);
     destination->forEachRecord([&](const std::vector<engine::Value>& values) {
-      RowHash h;
-      for (std::size_t d = 0; d < fields.size(); ++d)
-        if (sourceOf[d] >= 0) h.value(canonical(values[d]));
-      ++out.destination.records;
-      out.destination.checksum += h.digest();
+      summer.add(out.destination, values);
+    });
+    if (result) *result = out;
+  });
+}
+
+UNSIGNED32 AdsCompareCopiedContents(const TableContentSum& copied, engine::Cursor* source,
+                                    engine::Cursor* destination, TableContentComparison* result) {
+  return reported([&] {
+    if (!source || !destination)
+      throw engine::Error(engine::code::TableNotOpen, "the tables of the comparison are not open");
+    TableContentComparison out;
+    out.source = copied;
+    const ContentSummer summer(*source, *destination);
+    destination->forEachRecord([&](const std::vector<engine::Value>& values) {
+      summer.add(out.destination, values);
     });
     if (result) *result = out;
   });

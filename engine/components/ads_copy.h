@@ -33,6 +33,13 @@ UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destinat
 // (engine::CopyProgress). An exception thrown by `progress` ends the copy as a failure.
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
                                 UNSIGNED16 filterOption, const engine::CopyProgress& progress);
+// The same, summing the records as the destination stores them into `copied`
+// (ads_content_check.h), so that AdsCompareCopiedContents checks the copy by reading only the
+// destination.
+struct TableContentSum;
+UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
+                                UNSIGNED16 filterOption, const engine::CopyProgress& progress,
+                                TableContentSum* copied);
 
 // Creates the free table `fileName` (a path; ".dbf" added when it has no extension) with the
 // structure of `source` and copies every record into it. Refuses a file that exists; a copy

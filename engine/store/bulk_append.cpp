@@ -103,7 +103,8 @@ struct Column {
 
 std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& source,
                         const std::vector<int>& sourceFieldOf,
-                        const RecordNumberOf& recordNumberOf, const CopyProgress& progress) {
+                        const RecordNumberOf& recordNumberOf, const CopyProgress& progress,
+                        const CopiedRow& copiedRow) {
   sqlite3* db = dictionary.db();
   std::vector<Column> columns;
   std::string names, marks;
@@ -125,6 +126,7 @@ std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& sou
                                        : "INSERT INTO " + quoteName(def.name) + " (" + names +
                                              ") VALUES (" + marks + ")");
   std::vector<Value> row(columns.size());
+  std::vector<Value> stored(copiedRow ? def.fields.size() : 0);
   std::int64_t copied = 0;
   for (source.first(); !source.eof(); source.next()) {
     ++copied;
@@ -143,6 +145,13 @@ std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& sou
                   "record " + std::to_string(recordNumberOf(copied)) + " of " +
                       source.tableName() + ": " + e.what(),
                   e.object().empty() ? def.name : e.object());
+    }
+    if (copiedRow) {
+      // The insert has run: the borrowed values are free to move.
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].source >= 0)
+          stored[static_cast<std::size_t>(columns[c].field)] = std::move(row[c]);
+      copiedRow(stored);
     }
     if (progress && copied % kCopyProgressInterval == 0) progress(copied);
   }

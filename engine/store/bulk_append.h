@@ -27,9 +27,10 @@ class Dictionary;
 // with the field's error, prefixed by the record number and the source table's name; a unique
 // index that the new rows give equal keys fails it with 7057 naming the keys. Returns the
 // number of records appended. Leaves the source past its last record. `progress`, when set,
-// hears of the records inserted so far every kCopyProgressInterval records.
+// hears of the records inserted so far every kCopyProgressInterval records; `copiedRow`, when
+// set, each record's values as inserted (CopiedRow), before the indexes are built again.
 std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& source,
                         const std::vector<int>& sourceFieldOf, const RecordNumberOf& recordNumberOf,
-                        const CopyProgress& progress = {});
+                        const CopyProgress& progress = {}, const CopiedRow& copiedRow = {});
 
 }  // namespace engine::store

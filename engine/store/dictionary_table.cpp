@@ -375,10 +375,12 @@ void DictionaryTable::reindex() {
 
 std::int64_t DictionaryTable::appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
                                         const RecordNumberOf& recordNumberOf,
-                                        const CopyProgress& progress) {
+                                        const CopyProgress& progress,
+                                        const CopiedRow& copiedRow) {
   requireBrowse("append to");
   orderStale_ = true;
-  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf, progress);
+  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf, progress,
+                    copiedRow);
 }
 
 void DictionaryTable::forEachRecord(const std::function<void(const std::vector<Value>&)>& row) {

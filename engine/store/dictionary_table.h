@@ -62,7 +62,8 @@ class DictionaryTable : public Cursor {
   // In one piece, all or nothing (bulk_append.h).
   std::int64_t appendAll(Cursor& source, const std::vector<int>& sourceFieldOf,
                          const RecordNumberOf& recordNumberOf,
-                         const CopyProgress& progress = {}) override;
+                         const CopyProgress& progress = {},
+                         const CopiedRow& copiedRow = {}) override;
   void forEachRecord(const std::function<void(const std::vector<Value>&)>& row) override;
 
  private:

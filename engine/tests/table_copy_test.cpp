@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/components/ads_connection.h"
+#include "engine/components/ads_content_check.h"
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
@@ -133,8 +134,19 @@ TEST_F(TableCopyTest, EveryExportTableArrivesWithEveryValueAsTheFreeTableCursorR
                        destination.TableName + ".adi', '[FIRST]', '" + firstField +
                        "', '', 2, 512, '');");
     destination.Open();
-    ASSERT_EQ(0, copy(source, destination));
+    TableContentSum copied;
+    ASSERT_EQ(0u, AdsCopyTableContents(source.Handle(), destination.Handle(),
+                                       ADS_COPY_ALL_RECORDS, {}, &copied));
     ASSERT_EQ(source.RecordCount(), destination.RecordCount());
+    // The sum the copy took of what it stored is the one a second reading of the source gives,
+    // and the destination's rows agree with it.
+    TableContentComparison reread, folded;
+    ASSERT_EQ(0u, AdsCompareTableContents(source.Handle(), destination.Handle(), &reread));
+    ASSERT_EQ(0u, AdsCompareCopiedContents(copied, source.Handle(), destination.Handle(), &folded));
+    EXPECT_EQ(copied.records, source.RecordCount());
+    EXPECT_TRUE(reread.source == copied);
+    EXPECT_TRUE(reread.equal());
+    EXPECT_TRUE(folded.equal());
 
     engine::Cursor& from = *source.Handle();
     engine::Cursor& to = *destination.Handle();
