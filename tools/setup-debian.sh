@@ -10,6 +10,7 @@ PACKAGES=(
   libsodium-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
