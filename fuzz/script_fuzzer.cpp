@@ -1,9 +1,9 @@
 // The procedural dialect: parser and interpreter, on a scratch dictionary. Input: a script.
 // Each input runs as the administrator on a fresh copy of an empty dictionary (created once
 // per process), so one input's tables, routines and rows never reach the next. Any failure
-// must be an engine error.
+// must be an engine error. (A relative path a script names is taken from the working
+// directory: run the fuzzer in a directory of its own.)
 #include <sodium.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -25,8 +25,6 @@ const std::filesystem::path& templateDirectory() {
     const std::filesystem::path d = fuzz::scratchDirectory() / "template";
     std::filesystem::create_directories(d);
     engine::store::Dictionary::create(d / "fuzz.add", kPassword, false);
-    // Relative paths a script names land in the scratch directory.
-    std::filesystem::current_path(fuzz::scratchDirectory());
     return d;
   }();
   return dir;
