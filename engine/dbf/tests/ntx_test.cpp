@@ -290,6 +290,23 @@ TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
   }
+  // Deeper than any index header can hold (found by fuzzing: the parser's recursion ended
+  // the process): refused by length, with nothing parsed.
+  std::string chain = "kCis";
+  for (int i = 0; i < 20000; ++i) chain += "+kCis";
+  for (const std::string& source :
+       {std::string(6000, '(') + "kCis" + std::string(6000, ')'), chain}) {
+    try {
+      KeyExpression e(source, fields, CodePage::Cp852);
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), engine::code::IndexExpressionUnsupported);
+      EXPECT_NE(std::string(e.what()).find("longer than the 255 characters"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_NO_THROW(KeyExpression(std::string(125, '(') + "kCis" + std::string(125, ')'), fields,
+                                CodePage::Cp852));
 }
 
 }  // namespace
