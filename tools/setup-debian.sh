@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libedit-dev
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

@@ -138,12 +138,18 @@ void DbfFile::readHeader(platform::CodePage fallback) {
   if (offset != recordLength_)
     damaged("record length " + std::to_string(recordLength_) +
             " differs from the fields' total " + std::to_string(offset));
+  // After the records there may be one end-of-file byte, never a whole record: the count of
+  // whole records the data holds must be the header's, or records would be read short or
+  // made up. (A record length is at least 2, so the end mark never counts as a record.)
   const std::uint64_t dataSize = file_.size() - headerLength_;
   const std::uint64_t complete = dataSize / recordLength_;
   if (recordCount_ > complete)
     damaged("the header counts " + std::to_string(recordCount_) +
                 " records but the file holds only " + std::to_string(complete),
             static_cast<std::uint32_t>(complete + 1));
+  if (recordCount_ < complete)
+    damaged("the header counts " + std::to_string(recordCount_) +
+            " records but the file holds " + std::to_string(complete));
 }
 
 bool DbfFile::hasMemoFields() const {

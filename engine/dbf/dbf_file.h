@@ -3,9 +3,10 @@
 // that start with a deletion flag (' ' or '*'), and one 0x1A after the last record.
 //
 // Opening validates the header against the file and refuses a damaged file with an error that
-// names the file (and the record, where one is involved); nothing is guessed. A file longer
-// than its header says is accepted: the surplus is what an interrupted append left behind,
-// because a record is written before the header counts it.
+// names the file (and the record, where one is involved); nothing is guessed. The file must
+// hold exactly the records its header counts (and at most the end mark after them): more
+// whole records than counted are as much damage as fewer, since reading to the header's
+// count would silently drop the rest.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
+#include "engine/dbf/free_table.h"
 #include "engine/error.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
@@ -54,9 +55,18 @@ std::string quoteIdentifier(const std::string& name) {
   return out + "\"";
 }
 
-void setError(sqlite3_vtab* vtab, const std::string& message) {
+// The message SQLite carries for a failure: an engine error keeps its code as the marker
+// the statement's caller turns back into that code, so a damaged file gives the same error
+// through SQL as through the table component.
+std::string sqliteMessage(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const Error*>(&e))
+    return store::markedMessage(error->code(), error->what());
+  return e.what();
+}
+
+void setError(sqlite3_vtab* vtab, const std::exception& e) {
   sqlite3_free(vtab->zErrMsg);
-  vtab->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+  vtab->zErrMsg = sqlite3_mprintf("%s", sqliteMessage(e).c_str());
 }
 
 int connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out,
@@ -80,7 +90,7 @@ int connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab*
     table->fields = dos.fields();
     table->codePage = dos.codePage();
   } catch (const std::exception& e) {
-    *error = sqlite3_mprintf("%s", e.what());
+    *error = sqlite3_mprintf("%s", sqliteMessage(e).c_str());
     return SQLITE_ERROR;
   }
   std::string schema = "CREATE TABLE x(";
@@ -144,7 +154,7 @@ int advance(Scan* scan) {
       if (!DosTable::isDeleted(scan->raw)) return SQLITE_OK;
     }
   } catch (const std::exception& e) {
-    setError(table, e.what());
+    setError(table, e);
     return SQLITE_ERROR;
   }
   return SQLITE_OK;
@@ -155,23 +165,12 @@ int filter(sqlite3_vtab_cursor* cursor, int plan, const char*, int argc, sqlite3
   Table* table = static_cast<Table*>(cursor->pVtab);
   try {
     if (!scan->table) {
-      std::error_code ec;
-      scan->lock = platform::FileLock::tryAcquire(table->path, platform::LockMode::Shared, ec);
-      if (!scan->lock) {
-        // Coded as the table component codes the same refusal (store::markedMessage).
-        const bool inUse = ec == std::errc::resource_unavailable_try_again;
-        setError(table, store::markedMessage(
-                            inUse ? code::TableInUse : code::FileCannotBeOpened,
-                            "table " + table->path.string() +
-                                (inUse ? " is open exclusively by another user or program"
-                                       : " cannot be opened: " + ec.message())));
-        return SQLITE_ERROR;
-      }
+      scan->lock.emplace(lockTableFile(table->path, false));
       // Opened per scan, so that each query sees the table as it is now.
       scan->table = std::make_unique<DosTable>(table->path, false, table->codePage);
     }
   } catch (const std::exception& e) {
-    setError(table, e.what());
+    setError(table, e);
     return SQLITE_ERROR;
   }
   scan->recno = 0;
@@ -212,7 +211,7 @@ int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int i) {
       sqlite3_result_null(context);
     }
   } catch (const std::exception& e) {
-    sqlite3_result_error(context, e.what(), -1);
+    sqlite3_result_error(context, sqliteMessage(e).c_str(), -1);
   }
   return SQLITE_OK;
 }
@@ -267,10 +266,12 @@ void registerFreeTableModule(sqlite3* db) {
 
 namespace {
 
-// Declares `file` as the temporary table `sqlName`; "" when it worked, else why not.
-// %w and %Q quote the name and the path, so no file name can change the statement.
-std::string declareFreeTable(sqlite3* db, const std::string& sqlName,
-                             const std::filesystem::path& file, platform::CodePage cp) {
+// Declares `file` as the temporary table `sqlName`; the error when it cannot be read. A
+// damaged file keeps the code the table component gives it (7401, 7402); any other failure
+// is a file SQL cannot open. %w and %Q quote the name and the path, so no file name can
+// change the statement.
+std::optional<Error> declareFreeTable(sqlite3* db, const std::string& sqlName,
+                                      const std::filesystem::path& file, platform::CodePage cp) {
   char* sql =
       sqlite3_mprintf("CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"%w\" USING brv_dbf(%Q, %Q)",
                       sqlName.c_str(), file.string().c_str(),
@@ -278,10 +279,13 @@ std::string declareFreeTable(sqlite3* db, const std::string& sqlName,
   char* error = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
   sqlite3_free(sql);
-  if (rc == SQLITE_OK) return {};
+  if (rc == SQLITE_OK) return std::nullopt;
   std::string message = error ? error : sqlite3_errmsg(db);
   sqlite3_free(error);
-  return "table " + file.string() + " cannot be read by SQL: " + message;
+  Error carried = store::errorFromSqlite(rc, message, file.string());
+  if (carried.code() != code::SqlError) return carried;  // its message names the file
+  return Error(code::FileCannotBeOpened,
+               "table " + file.string() + " cannot be read by SQL: " + message, file.string());
 }
 
 }  // namespace
@@ -289,8 +293,7 @@ std::string declareFreeTable(sqlite3* db, const std::string& sqlName,
 void registerFreeTable(sqlite3* db, const std::string& sqlName, const std::filesystem::path& file,
                        platform::CodePage cp) {
   registerFreeTableModule(db);
-  std::string problem = declareFreeTable(db, sqlName, file, cp);
-  if (!problem.empty()) throw Error(code::FileCannotBeOpened, problem, file.string());
+  if (auto problem = declareFreeTable(db, sqlName, file, cp)) throw *problem;
 }
 
 std::filesystem::path freeTableFileNamed(const std::filesystem::path& directory,
@@ -347,8 +350,8 @@ std::vector<std::string> registerFreeTables(sqlite3* db, const std::filesystem::
   registerFreeTableModule(db);
   std::vector<std::string> problems;
   for (const auto& dbf : filesWithExtension(directory, ".dbf")) {
-    std::string problem = declareFreeTable(db, dbf.stem().string(), dbf, cp);
-    if (!problem.empty()) problems.push_back(std::move(problem));
+    if (auto problem = declareFreeTable(db, dbf.stem().string(), dbf, cp))
+      problems.push_back(problem->what());
   }
   return problems;
 }

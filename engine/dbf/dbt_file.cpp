@@ -1,5 +1,7 @@
 #include "engine/dbf/dbt_file.h"
 
+#include <algorithm>
+
 #include "engine/dbf/dbf_errors.h"
 #include "engine/error.h"
 
@@ -10,11 +12,10 @@ constexpr char kMemoEnd = 0x1A;
 
 DbtFile::DbtFile(const std::filesystem::path& path, bool writable)
     : file_(path, writable ? RandomFile::Access::ReadWrite : RandomFile::Access::Read) {
-  unsigned char head[4];
+  unsigned char head[4];  // the next free block; append() decides for itself
   if (file_.readAt(0, head, 4) != 4)
     throw Error(code::DosMemoDamaged, "memo file " + path.string() + " has no header",
                 path.string());
-  nextFree_ = head[0] | (head[1] << 8) | (head[2] << 16) | (std::uint32_t{head[3]} << 24);
 }
 
 void DbtFile::create(const std::filesystem::path& path) {
@@ -53,13 +54,19 @@ std::string DbtFile::read(std::uint32_t block, std::uint32_t recno) {
 }
 
 std::uint32_t DbtFile::append(std::string_view text) {
-  const std::uint32_t block = nextFree_;
+  // A new memo goes to the block after the file's last byte, not to the header's next free
+  // block: a damaged pointer (0, a block of another memo) would put it over the header or
+  // over another record's text. In a sound file the two are the same block, and the header
+  // is set right below.
+  const std::uint64_t blocks = (file_.size() + kBlockSize - 1) / kBlockSize;
+  const auto block = static_cast<std::uint32_t>(std::max<std::uint64_t>(blocks, 1));
   std::string bytes(text);
   bytes.append(2, kMemoEnd);
   file_.writeAt(std::uint64_t{block} * kBlockSize, bytes);
-  nextFree_ = block + static_cast<std::uint32_t>((bytes.size() + kBlockSize - 1) / kBlockSize);
+  const auto nextFree =
+      block + static_cast<std::uint32_t>((bytes.size() + kBlockSize - 1) / kBlockSize);
   unsigned char head[4];
-  for (int i = 0; i < 4; ++i) head[i] = static_cast<unsigned char>(nextFree_ >> (8 * i));
+  for (int i = 0; i < 4; ++i) head[i] = static_cast<unsigned char>(nextFree >> (8 * i));
   file_.writeAt(0, head, 4);
   return block;
 }

@@ -1,6 +1,9 @@
 // The .dbt memo file of a dBASE III table: 512-byte blocks, block 0 a header whose first four
 // bytes give the next free block. A memo starts at its block and runs to the first 0x1A;
 // the rest of the header (some writers put a block size and their name there) is ignored.
+// New memos go after the file's last block whatever the header's pointer says, so a damaged
+// pointer can never make a memo overwrite the header or another memo; the pointer is
+// rewritten with each new memo.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,6 @@ class DbtFile {
 
  private:
   RandomFile file_;
-  std::uint32_t nextFree_ = 1;
 };
 
 }  // namespace engine::dbf

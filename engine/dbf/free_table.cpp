@@ -19,7 +19,9 @@ std::string withExtension(const std::string& fileName) {
   return std::filesystem::path(fileName).has_extension() ? fileName : fileName + ".dbf";
 }
 
-platform::FileLock lockOrFail(const std::filesystem::path& path, bool exclusive) {
+}  // namespace
+
+platform::FileLock lockTableFile(const std::filesystem::path& path, bool exclusive) {
   std::error_code ec;
   auto lock = platform::FileLock::tryAcquire(
       path, exclusive ? platform::LockMode::Exclusive : platform::LockMode::Shared, ec);
@@ -33,8 +35,6 @@ platform::FileLock lockOrFail(const std::filesystem::path& path, bool exclusive)
   throw Error(code::FileCannotBeOpened,
               "table " + path.string() + " cannot be opened: " + ec.message(), path.string());
 }
-
-}  // namespace
 
 platform::CodePage oemCodePage() { return gOemCodePage.load(); }
 void setOemCodePage(platform::CodePage cp) { gOemCodePage.store(cp); }
@@ -71,7 +71,7 @@ FreeTable::FreeTable(const std::filesystem::path& directory, const std::string& 
                      const FreeTableOptions& options)
     : exclusive_(options.exclusive) {
   const auto dbfPath = locate(directory, fileName);
-  lock_.emplace(lockOrFail(dbfPath, exclusive_));
+  lock_.emplace(lockTableFile(dbfPath, exclusive_));
   std::error_code ec;
   const auto perms = std::filesystem::status(dbfPath, ec).permissions();
   // A file without write permission (a read-only copy of an export) is only read, even by a
@@ -257,7 +257,7 @@ void FreeTable::create(const std::filesystem::path& directory, const std::string
 void FreeTable::remove(const std::filesystem::path& directory, const std::string& fileName) {
   const auto dbfPath = locate(directory, fileName);
   // Holding the exclusive lock while deleting keeps others from opening it meanwhile.
-  auto lock = lockOrFail(dbfPath, true);
+  auto lock = lockTableFile(dbfPath, true);
   std::vector<std::filesystem::path> files = indexFilesOf(dbfPath);
   const auto memo = DosTable::memoPathOf(dbfPath);
   std::error_code ec;

@@ -34,6 +34,10 @@
 namespace engine::dbf {
 
 // The OEM code page of free tables whose header records none (CP852 unless set).
+// The lock every reader (shared) or writer (exclusive) of a .dbf holds. Throws 7221 when
+// another holder's lock is in the way and 7008 when the file cannot be opened.
+platform::FileLock lockTableFile(const std::filesystem::path& path, bool exclusive);
+
 platform::CodePage oemCodePage();
 void setOemCodePage(platform::CodePage cp);
 

@@ -208,6 +208,13 @@ std::string numericKey(double number, int keySize, int keyDecimals) {
 KeyExpression::KeyExpression(std::string source, const std::vector<DbfField>& fields,
                              platform::CodePage cp)
     : source_(std::move(source)), fields_(&fields), cp_(cp) {
+  // An index header holds at most 255 characters of expression. The bound also bounds the
+  // nesting the parser and the evaluator recurse through: thousands of parentheses or terms
+  // would otherwise overflow the stack.
+  if (source_.size() > kMaxLength)
+    unsupported(source_.substr(0, 40) + "...", "it is longer than the " +
+                                                   std::to_string(kMaxLength) +
+                                                   " characters an index key expression holds");
   Parser parser(source_, fields);
   root_ = parser.parse();
   // Top-level terms of a concatenation, left to right.

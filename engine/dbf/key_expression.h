@@ -26,6 +26,9 @@ struct KeyValue {
 
 class KeyExpression {
  public:
+  // The longest expression an index header holds; a longer one is refused (7403).
+  static constexpr std::size_t kMaxLength = 255;
+
   KeyExpression(std::string source, const std::vector<DbfField>& fields, platform::CodePage cp);
   ~KeyExpression();
   KeyExpression(KeyExpression&&) noexcept;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/field_codec.h"
@@ -178,6 +179,94 @@ TEST(DosTableRead, DamagedFilesAreRefusedNamingFileAndRecord) {
       EXPECT_NE(std::string(e.what()).find("k119crok"), std::string::npos) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
     }
+  }
+}
+
+// The header's record count against the whole records the file holds: only the end mark
+// (or nothing) may follow the counted records; any other count is damage naming both.
+TEST(DosTableRead, RecordCountMustMatchTheWholeRecordsHeld) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* mentions;  // empty: the table reads with all 16 records
+  };
+  const int headerLength = 162, recordLength = 43;  // k118kaev
+  const auto record = [&](const std::string& b, int recno) {
+    return b.substr(headerLength + (recno - 1) * recordLength, recordLength);
+  };
+  const std::vector<Case> cases = {
+      {"header counts 1 of 16", [](std::string& b) { b[4] = 1; },
+       "counts 1 records but the file holds 16"},
+      {"header counts none of 16", [](std::string& b) { b[4] = 0; },
+       "counts 0 records but the file holds 16"},
+      {"a whole record after the counted ones",
+       [&](std::string& b) { b.insert(b.size() - 1, record(b, 16)); },
+       "counts 16 records but the file holds 17"},
+      {"a whole record after the end mark", [&](std::string& b) { b += record(b, 1); },
+       "counts 16 records but the file holds 17"},
+      {"no end mark", [](std::string& b) { b.pop_back(); }, ""},
+      {"part of a record after the end mark", [](std::string& b) { b += "  0050"; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempDir dir;
+    dbf_test::copyFixtures(dbf_test::fixtures() / "EXPORT", dir.path(), {"k118kaev.dbf"});
+    const auto path = dir.path() / "k118kaev.dbf";
+    std::string bytes = dbf_test::readText(path);
+    c.change(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    try {
+      DosTable t(path, false, CodePage::Cp852);
+      EXPECT_STREQ(c.mentions, "") << "no error";
+      EXPECT_EQ(t.recordCount(), 16u);
+    } catch (const engine::Error& e) {
+      ASSERT_STRNE(c.mentions, "") << e.what();
+      EXPECT_EQ(e.code(), engine::code::DosTableDamaged) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Whatever the .dbt header's next free block says (the header itself, the block of a memo
+// in use, far past the end), a new memo goes after the file's last block: the header and
+// the memo already stored stay as they were, and the new memo reads back.
+TEST(DosTableWrite, NewMemoNeverOverwritesHeaderOrStoredMemo) {
+  for (const std::uint32_t pointer : {0u, 1u, 99u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(pointer);
+    platform::testing::TempDir dir;
+    dbf_test::copyFixtures(dbf_test::fixtures() / "EXPORT", dir.path(),
+                           {"k119crok.dbf", "k119crok.dbt"});
+    const auto dbf = dir.path() / "k119crok.dbf";
+    const auto dbt = dir.path() / "k119crok.dbt";
+    std::string memo = dbf_test::readText(dbt);
+    const std::string original = memo;
+    for (int i = 0; i < 4; ++i) memo[i] = static_cast<char>(pointer >> (8 * i));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << memo;
+    std::string raw;
+    engine::Value stored;
+    {
+      DosTable t(dbf, true, CodePage::Cp852);
+      const int field = t.fieldIndex("Ini");
+      ASSERT_GE(field, 0);
+      t.read(1, raw);
+      stored = t.value(raw, field, 1);
+      std::vector<engine::Value> values(t.fields().size());
+      values[field] = "nový záznam";
+      t.append(values);
+    }
+    DosTable t(dbf, false, CodePage::Cp852);
+    const int field = t.fieldIndex("Ini");
+    t.read(1, raw);
+    EXPECT_EQ(t.value(raw, field, 1), stored);
+    t.read(2, raw);
+    EXPECT_EQ(t.value(raw, field, 2), engine::Value("nový záznam"));
+    EXPECT_EQ(DosTable::rawField(raw, t.fields()[field]), "         2");
+    const std::string after = dbf_test::readText(dbt);
+    // The header is the original one, its next free block set right; the first memo is kept.
+    EXPECT_EQ(after.substr(4, 508), original.substr(4, 508));
+    EXPECT_EQ(after.substr(0, 4), std::string("\x03\0\0\0", 4));
+    EXPECT_EQ(after.substr(512, original.size() - 512), original.substr(512));
   }
 }
 

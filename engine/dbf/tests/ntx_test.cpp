@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/ntx_build.h"
@@ -289,6 +290,23 @@ TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
   }
+  // Deeper than any index header can hold (found by fuzzing: the parser's recursion ended
+  // the process): refused by length, with nothing parsed.
+  std::string chain = "kCis";
+  for (int i = 0; i < 20000; ++i) chain += "+kCis";
+  for (const std::string& source :
+       {std::string(6000, '(') + "kCis" + std::string(6000, ')'), chain}) {
+    try {
+      KeyExpression e(source, fields, CodePage::Cp852);
+      ADD_FAILURE() << "accepted";
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), engine::code::IndexExpressionUnsupported);
+      EXPECT_NE(std::string(e.what()).find("longer than the 255 characters"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_NO_THROW(KeyExpression(std::string(125, '(') + "kCis" + std::string(125, ')'), fields,
+                                CodePage::Cp852));
 }
 
 }  // namespace
@@ -337,6 +355,144 @@ TEST(NtxBuild, DeepTreesWalkSeekAndCheckWithABoundedPageCache) {
     std::string raw;
     table.read(c.recno(), raw);
     EXPECT_EQ(raw.substr(1), key);
+  }
+}
+
+// Damaged copies of k118nopk.ntx, a bulk-built tree of a root (at 3072, one key) over two
+// leaves (at 1024 with 31 keys and at 2048 with 30): each breaks one rule of the tree, and the
+// check names that rule rather than some later symptom.
+namespace damaged_tree {
+
+constexpr std::uint32_t kRoot = 3072, kLeft = 1024, kRight = 2048;
+constexpr int kItemSize = 21, kKeySize = 13, kFirstItem = 88;  // the file's geometry
+
+std::uint16_t get16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+std::uint32_t get32(const std::string& b, std::size_t at) {
+  return get16(b, at) | (std::uint32_t{get16(b, at + 2)} << 16);
+}
+void set16(std::string& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+void set32(std::string& b, std::size_t at, std::uint32_t v) {
+  set16(b, at, static_cast<std::uint16_t>(v & 0xFFFF));
+  set16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+std::size_t slot(std::uint32_t page, int i) { return page + 2 + 2 * i; }
+std::size_t item(const std::string& b, std::uint32_t page, int i) {
+  return page + get16(b, slot(page, i));
+}
+
+struct Item {
+  std::uint32_t child, recno;
+  std::string key;
+};
+std::vector<Item> items(const std::string& b, std::uint32_t page) {
+  std::vector<Item> out;
+  for (int i = 0; i < get16(b, page); ++i) {
+    const std::size_t at = item(b, page, i);
+    out.push_back({get32(b, at), get32(b, at + 4), b.substr(at + 8, kKeySize)});
+  }
+  return out;
+}
+std::string page(const std::vector<Item>& entries, std::uint32_t lastChild) {
+  std::string p(NtxHeader::kPageSize, '\0');
+  set16(p, 0, static_cast<std::uint16_t>(entries.size()));
+  for (std::size_t i = 0; i <= entries.size(); ++i) {
+    const auto at = static_cast<std::uint16_t>(kFirstItem + i * kItemSize);
+    set16(p, 2 + 2 * i, at);
+    set32(p, at, i < entries.size() ? entries[i].child : lastChild);
+    if (i < entries.size()) {
+      set32(p, at + 4, entries[i].recno);
+      p.replace(at + 8, kKeySize, entries[i].key);
+    }
+  }
+  return p;
+}
+
+}  // namespace damaged_tree
+
+TEST(NtxCheck, EachBrokenTreeRuleIsNamed) {
+  using namespace damaged_tree;
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {"root outside the file", [](std::string& b) { set32(b, 4, 99 * 1024); },
+       "page offset 101376 lies outside the file"},
+      {"slot past the end of the page", [](std::string& b) { set16(b, slot(kLeft, 0), 1010); },
+       "slot 0 of page at 1024 points outside the page"},
+      {"slot inside the slot table", [](std::string& b) { set16(b, slot(kLeft, 3), 10); },
+       "slot 3 of page at 1024 points outside the page"},
+      {"right-most slot past the end of the page",
+       [](std::string& b) { set16(b, slot(kLeft, 31), 1022); },
+       "slot 31 of page at 1024 points outside the page"},
+      {"inner page with a leaf slot",
+       [](std::string& b) { set32(b, item(b, kRoot, 1), 0); },
+       "page at 3072 mixes leaf and inner slots"},
+      {"leaf reached from two slots",
+       [](std::string& b) { set32(b, item(b, kRoot, 1), kLeft); },
+       "page at 1024 is reached twice"},
+      {"leaves at two depths",
+       [](std::string& b) {
+         // The right leaf keeps its first 15 keys; key 15 moves up into a new inner page
+         // and the rest into a new leaf below it, so every key is there once, in order, but
+         // the right leaves lie one level deeper than the left one.
+         const std::vector<Item> right = items(b, kRight);
+         set16(b, kRight, 15);
+         const auto inner = static_cast<std::uint32_t>(b.size());
+         const std::uint32_t newLeaf = inner + NtxHeader::kPageSize;
+         b += page({{kRight, right[15].recno, right[15].key}}, newLeaf);
+         std::vector<Item> rest(right.begin() + 16, right.end());
+         for (auto& e : rest) e.child = 0;
+         b += page(rest, 0);
+         set32(b, item(b, kRoot, 1), inner);
+       },
+       "leaf pages lie at different depths"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::TempDir dir;
+    dbf_test::copyFixtures(kExport, dir.path(), {"k118nopk.ntx", "k118nopo.dbf"});
+    const auto path = dir.path() / "k118nopk.ntx";
+    std::string bytes = dbf_test::readText(path);
+    ASSERT_EQ(get32(bytes, 4), kRoot);
+    ASSERT_EQ(get16(bytes, kLeft), 31);
+    ASSERT_EQ(get16(bytes, kRight), 30);
+    c.change(bytes);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    DosTable table(dir.path() / "k118nopo.dbf", false, CodePage::Cp852);
+    NtxFile index(path);
+    KeyExpression expr(index.header().expression, table.fields(), table.codePage());
+    const auto verdict = checkIndex(index, expr, table);
+    ASSERT_TRUE(verdict.problem.has_value()) << "found sound";
+    EXPECT_NE(verdict.problem->find(c.mentions), std::string::npos) << *verdict.problem;
+  }
+}
+
+// The memo block a pointer names must lie in the file, after the header: block 0 (the header)
+// and blocks past the end are refused, not read as text.
+TEST(DbtRead, BlocksOutsideTheMemoAreRefused) {
+  DbtFile memo(kExport / "k218crok.dbt", false);
+  EXPECT_FALSE(memo.read(1, 1).empty());
+  for (const std::uint32_t block : {0u, 3u, 4u, 1000u}) {
+    SCOPED_TRACE(block);
+    try {
+      memo.read(block, 7);
+      ADD_FAILURE() << "read";
+    } catch (const engine::Error& e) {
+      EXPECT_EQ(e.code(), engine::code::DosMemoDamaged);
+      EXPECT_NE(std::string(e.what()).find("memo block " + std::to_string(block) +
+                                           " lies outside the file"),
+                std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("record 7"), std::string::npos) << e.what();
+    }
   }
 }
 
