@@ -141,7 +141,7 @@ TEST_F(BrvsqlProgram, TableIndexedUnderAnotherCollatorVersionIsRefusedUntilReind
   for (const char* script : {"SELECT count(*) FROM t;\n", ".open t\n"}) {
     Result refused = run(quoted(dict.string()), script);
     EXPECT_EQ(refused.status, 1) << script;
-    EXPECT_EQ(refused.err.rfind("error 5175: ", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("error 5175 ", 0), 0u) << refused.err;
   }
   Result repaired = run(quoted(dict.string()), ".reindex t\nSELECT count(*) FROM t;\n");
   EXPECT_EQ(repaired.status, 0) << repaired.err;
