@@ -12,7 +12,7 @@ if [ "${BRV_FUZZ_SMOKE:-1}" != 0 ]; then
   bash fuzz/smoke.sh
 fi
 # The test count again, last, so that it closes the output after the fuzz step.
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$BUILD_DIR/ctest-summary.log" | tail -n 1)
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$BUILD_DIR/ctest-summary.log" | tail -n 1 || true)
 if [ -n "$summary" ]; then
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
   total=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$summary")
