@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,6 +53,22 @@ class TerminalSession {
 
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // The line editor writes its prompt before it takes the terminal out of line mode; a control
+  // key typed in between is taken by the terminal's own line discipline (Ctrl-D becomes a
+  // pending end of line the editor then reads as an ordinary character). Keys that must reach
+  // the editor wait until it reads them one by one.
+  void waitUntilEditing() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    termios mode{};
+    while (tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the line editor never took the terminal";
+        return;
+      }
+      usleep(10000);
+    }
   }
 
   // Reads until the output since the last call holds `text` the `count`th time; returns that
@@ -212,6 +229,7 @@ TEST_F(BrvsqlTerminal, EndOfInputLeavesWithTheSessionsStatus) {
   s.waitFor("brvsql> ");
   s.type("SELECT 1 AS one;\r");
   s.waitFor("brvsql> ");
+  s.waitUntilEditing();
   s.type("\x04");  // Ctrl-D at an empty prompt
   EXPECT_EQ(s.exitStatus(), 0);
 }
