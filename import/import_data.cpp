@@ -77,12 +77,21 @@ void TfData::busy(bool on) const {
   if (setBusy) setBusy(on);
 }
 
-// Steps A: the dictionary file through `creating`, a connection to it, then `script` bound
-// to that connection and run by `runScript`.
+void TfData::connectOnce(TAdsConnection& connection, const std::filesystem::path& file) {
+  if (connection.IsConnected() && connection.ConnectPath == file.string()) return;
+  connection.Disconnect();
+  connection.ConnectPath = file.string();
+  connection.Connect();
+}
+
+// Steps A: the dictionary file through `creating`, `newDictionary` connected to it, then
+// `script` bound to that connection and run by `runScript`. The connection stays open when
+// all of it worked.
 bool TfData::createDictionary(TAdsQuery& creating, const std::filesystem::path& file,
-                              TAdsQuery& script, const std::function<void()>& runScript) {
+                              TAdsConnection& newDictionary, TAdsQuery& script,
+                              const std::function<void()>& runScript) {
   busy(true);
-  TAdsConnection newDictionary;
+  failureOf([&] { newDictionary.Disconnect(); });
   bool ok = false;
   if (auto failure = failureOf([&] { scripts::createDictionaryFile(creating, file); })) {
     reporter_.pErrorSave("POZOR ! Chyba pri vytváraní databázy\r" + file.string() + " !",
@@ -103,7 +112,7 @@ bool TfData::createDictionary(TAdsQuery& creating, const std::filesystem::path& 
     }
   }
   failureOf([&] { script.Close(); });
-  failureOf([&] { newDictionary.Disconnect(); });
+  if (!ok) failureOf([&] { newDictionary.Disconnect(); });
   busy(false);
   return ok;
 }
@@ -117,7 +126,7 @@ bool TfData::fCreateDatabaseCom() {
                          &creating);
     return false;
   }
-  const bool ok = createDictionary(creating, file, qComCreate,
+  const bool ok = createDictionary(creating, file, ConCom, qComCreate,
                                    [&] { scripts::runCommonCreateScript(qComCreate); });
   qComCreate.AdsConnection = &ConCom;
   return ok;
@@ -131,7 +140,7 @@ bool TfData::fCreateDatabaseIco(const std::string& Ico) {
                          *failure, &creating);
     return false;
   }
-  const bool ok = createDictionary(creating, file, qIcoCreate,
+  const bool ok = createDictionary(creating, file, ConIco, qIcoCreate,
                                    [&] { scripts::runOrganizationCreateScript(qIcoCreate); });
   qIcoCreate.AdsConnection = &ConIco;
   return ok;
@@ -152,15 +161,14 @@ bool TfData::fCreateDatabaseRok(const std::string& Ico, const std::string& Rok) 
   // The combined script is kept in "1.txt" before anything is created, so a copy that cannot
   // be written stops the creation before a dictionary file exists.
   TAdsQuery combined;
-  const std::string text =
-      scripts::combinedYearScript();
+  const std::string text = scripts::combinedYearScript();
   combined.SQL.SetText(text);
   if (auto failure = failureOf([&] { scripts::writeYearScriptCopy(scriptCopyDir_, text); })) {
     reporter_.pErrorSave("POZOR ! Chyba pri vytváraní databázy\r" + file.string() + " !",
                          *failure, &combined);
     return false;
   }
-  return createDictionary(creating, file, combined,
+  return createDictionary(creating, file, ConRok, combined,
                           [&] { scripts::runYearScript(combined, text, *firstPeriod, Rok); });
 }
 

@@ -51,14 +51,21 @@ class TfData {
   TAdsQuery qRokDefault;
   TAdsQuery qRokUpdate;
 
-  // PathWin/COMMON/bvcom.add with its script. Needs no connection.
+  // PathWin/COMMON/bvcom.add with its script. Needs no connection; on success ConCom is left
+  // connected to the new dictionary (the login that ran the script), so the run does not log
+  // in to it again.
   bool fCreateDatabaseCom();
-  // PathWin/<Ico>/bvico.add with its script; ConCom connected to the common dictionary.
+  // PathWin/<Ico>/bvico.add with its script; ConCom connected to the common dictionary. On
+  // success ConIco is left connected to the new dictionary.
   bool fCreateDatabaseIco(const std::string& Ico);
   // PathWin/<Ico>/ROK-<Rok>/bvicorok.add with its default rows; ConCom and ConIco connected,
   // the organization's cis_obd filled. False without a report when the organization has no
-  // earliest period with a two-character month.
+  // earliest period with a two-character month. On success ConRok is left connected to the
+  // new dictionary.
   bool fCreateDatabaseRok(const std::string& Ico, const std::string& Rok);
+  // Connects `connection` to the dictionary `file`, unless it is connected to it already: each
+  // login costs a deliberately slow password check, so the run logs in once per dictionary.
+  static void connectOnce(TAdsConnection& connection, const std::filesystem::path& file);
   // All triggers of the year dictionary on ConRok enabled (true) or disabled (false).
   // Returns whether it worked (the run uses it to know the triggers' state).
   bool fDatabaseRokTrigger(bool Trigger);
@@ -73,7 +80,8 @@ class TfData {
 
  private:
   bool createDictionary(TAdsQuery& creating, const std::filesystem::path& file,
-                        TAdsQuery& script, const std::function<void()>& runScript);
+                        TAdsConnection& newDictionary, TAdsQuery& script,
+                        const std::function<void()>& runScript);
   void busy(bool on) const;
 
   const ErrorReporter& reporter_;

@@ -160,8 +160,7 @@ int ImportRun::Import() {
     } else {
       protocol_.ListBoxLastAdd("Ok");
       try {
-        data_.ConCom.ConnectPath = data_.commonFile().string();
-        data_.ConCom.Connect();
+        TfData::connectOnce(data_.ConCom, data_.commonFile());
       } catch (...) {
         // Not named by the steps; reported like any other failure the run meets, and the
         // organizations then fail one by one on the missing connection.
@@ -205,9 +204,10 @@ void ImportRun::importOrganization() {
       showMessage(MessageKind::Error, refusal->message);
       return;
     }
-    data_.ConIco.Disconnect();
     std::error_code ec;
     const std::filesystem::path icoFile = data_.organizationFile(Ico);
+    // The organization's connection stays open from one of its years to the next.
+    if (data_.ConIco.ConnectPath != icoFile.string()) data_.ConIco.Disconnect();
     if (!std::filesystem::exists(icoFile, ec) && !data_.fCreateDatabaseIco(Ico)) {
       protocol_.ListBoxLastAdd("Chyba");
       view_.ProgressBarPlus(1);
@@ -215,15 +215,13 @@ void ImportRun::importOrganization() {
     }
     protocol_.ListBoxLastAdd("Ok");
     view_.ProgressBarPlus(1);
-    data_.ConIco.ConnectPath = icoFile.string();
-    data_.ConIco.Connect();
+    TfData::connectOnce(data_.ConIco, icoFile);
     transfer_.BatchMoveExecute("k" + Por + "__cobd", "cis_obd", "Ico");
     view_.ProgressBarPlus(1);
 
     const int year = catalogueYear(Rok);
     importYear(Ico, Por, Naz, year);
     data_.ConIco.CloseCachedTables();
-    data_.ConIco.Disconnect();
   } catch (...) {
     showMessage(MessageKind::Error, "POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz +
                                         " (" + Por + ") !\r\n" + failureText());
@@ -247,8 +245,7 @@ void ImportRun::importYear(const std::string& Ico, const std::string& Por, const
     }
     protocol_.ListBoxLastAdd("Ok");
     view_.ProgressBarPlus(1);
-    data_.ConRok.ConnectPath = rokFile.string();
-    data_.ConRok.Connect();
+    TfData::connectOnce(data_.ConRok, rokFile);
     triggersOff = data_.fDatabaseRokTrigger(false);
     transferYearTables(Por, YY);
     triggersOff = false;

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,11 +27,11 @@
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "engine/collation.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/error.h"
 #include "engine/settings.h"
+#include "tools/bench_common/bare_loader.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ namespace dbf = engine::dbf;
 
 const char* kTableName = "k120prpo";
 
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+using bench::cpuSeconds;
 
 // A line of the process's own status file, in KiB: "VmHWM" is the peak resident memory since
 // the last reset, "VmRSS" the current one.
@@ -89,16 +88,9 @@ const char* kColumns =
 
 // The bare loader: decoded rows straight into SQLite.
 double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& file, long& rows) {
-  sqlite3* db = nullptr;
-  // Opened as the store opens its connections, so that the ratio counts only the copy's work.
-  if (sqlite3_open_v2(file.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK)
-    throw std::runtime_error("sqlite open");
-  sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::openBareDatabase(file);
   // The dictionary table's columns with their types and collations, so that the indexes are
   // the same indexes; what the loader leaves out is the engine's own work (value checks).
-  engine::registerCollations(db);
   sqlite3_exec(db,
                "CREATE TABLE pri_poh (dCis TEXT COLLATE brv_char, dDat TEXT COLLATE brv_char, "
                "dPor INTEGER, kCis TEXT COLLATE brv_char, Cen REAL, Poc REAL)",
@@ -108,26 +100,7 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
   const double start = cpuSeconds();
   dbf::DosTable table(dir / (std::string(kTableName) + ".dbf"), false, platform::CodePage::Cp852);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  std::string raw;
-  rows = 0;
-  for (std::uint32_t r = 1; r <= table.recordCount(); ++r) {
-    table.read(r, raw);
-    if (dbf::DosTable::isDeleted(raw)) continue;
-    for (int i = 0; i < 6; ++i) {
-      const Value v = table.value(raw, i, r);
-      if (auto s = std::get_if<std::string>(&v))
-        sqlite3_bind_text(insert, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-      else if (auto n = std::get_if<std::int64_t>(&v))
-        sqlite3_bind_int64(insert, i + 1, *n);
-      else if (auto d = std::get_if<double>(&v))
-        sqlite3_bind_double(insert, i + 1, *d);
-      else
-        sqlite3_bind_null(insert, i + 1);
-    }
-    if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
-    sqlite3_reset(insert);
-    ++rows;
-  }
+  rows = bench::insertDosRows(table, insert);
   for (const char* sql : {"CREATE INDEX pri_poh_doc ON pri_poh (dCis, dPor)",
                           "CREATE INDEX pri_poh_card ON pri_poh (kCis, Cen)", "COMMIT"})
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)

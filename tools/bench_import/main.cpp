@@ -29,19 +29,18 @@
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/settings.h"
+#include "tools/bench_common/bare_loader.h"
 #include "tools/dosexport/export_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace dbf = engine::dbf;
-using engine::Value;
 
 struct Measure {
   double seconds = 0;  // wall clock
@@ -124,13 +123,7 @@ const std::map<std::string, std::string> kDestination = {
 // The bare loader: every table of the export (the catalogue excepted, which the import only
 // reads) into one SQLite file, rows as decoded, indexes after the load.
 int bareLoad(const fs::path& exportDir, const fs::path& file, const Destinations& destinations) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK)
-    return 3;
-  sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-  engine::registerCollations(db);
+  sqlite3* db = bench::openBareDatabase(file);
   long rows = 0;
   for (const fs::path& path : dbf::filesWithExtension(exportDir, ".dbf")) {
     const std::string base = dbf::lowerAscii(path.stem().string());
@@ -155,25 +148,11 @@ int bareLoad(const fs::path& exportDir, const fs::path& file, const Destinations
     sqlite3_prepare_v2(db, ("INSERT INTO \"" + table + "\" VALUES (" + marks + ")").c_str(), -1,
                        &insert, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    std::string raw;
-    const int fieldCount = static_cast<int>(dos.fields().size());
-    for (std::uint32_t r = 1; r <= dos.recordCount(); ++r) {
-      dos.read(r, raw);
-      if (dbf::DosTable::isDeleted(raw)) continue;
-      for (int i = 0; i < fieldCount; ++i) {
-        const Value v = dos.value(raw, i, r);
-        if (auto s = std::get_if<std::string>(&v))
-          sqlite3_bind_text(insert, i + 1, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        else if (auto n = std::get_if<std::int64_t>(&v))
-          sqlite3_bind_int64(insert, i + 1, *n);
-        else if (auto d = std::get_if<double>(&v))
-          sqlite3_bind_double(insert, i + 1, *d);
-        else
-          sqlite3_bind_null(insert, i + 1);
-      }
-      if (sqlite3_step(insert) != SQLITE_DONE) return 4;
-      sqlite3_reset(insert);
-      ++rows;
+    try {
+      rows += bench::insertDosRows(dos, insert);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", table.c_str(), e.what());
+      return 4;
     }
     sqlite3_finalize(insert);
     // The destination's indexes, on the columns of the same names.

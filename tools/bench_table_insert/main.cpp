@@ -14,7 +14,6 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -24,18 +23,11 @@
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "engine/collation.h"
 #include "engine/error.h"
 #include "engine/settings.h"
+#include "tools/bench_common/bare_loader.h"
 
 namespace {
-
-// Processor time of this process: the machine the benchmark runs on is shared, and wall time
-// would count other programs' work. Both runs do the same file writes.
-struct Clock {
-  using time_point = std::clock_t;
-  static time_point now() { return std::clock(); }
-};
 
 struct Row {
   std::string code;
@@ -52,28 +44,17 @@ Row makeRow(long i) {
           static_cast<double>(i % 100000) / 100.0, i % 300};
 }
 
-double seconds(Clock::time_point start) {
-  return static_cast<double>(Clock::now() - start) / CLOCKS_PER_SEC;
-}
+double seconds(double start) { return bench::cpuSeconds() - start; }
 
 double rawInsert(const std::filesystem::path& file, long rows) {
-  sqlite3* db = nullptr;
-  // Opened as the store opens its connections, so that the ratio counts only per-row work.
-  if (sqlite3_open_v2(file.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "cannot open %s\n", file.c_str());
-    std::exit(1);
-  }
-  sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-  engine::registerCollations(db);
+  sqlite3* db = bench::openBareDatabase(file);
   sqlite3_exec(db,
                "CREATE TABLE t (code TEXT COLLATE brv_char, name TEXT COLLATE brv_char, "
                "cnt INTEGER, price REAL, grp INTEGER)",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
-  auto start = Clock::now();
+  const double start = bench::cpuSeconds();
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
@@ -103,7 +84,7 @@ double storeInsert(TAdsConnection& c, long rows) {
       "grp Short) IN DATABASE;");
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO s VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
-  auto start = Clock::now();
+  const double start = bench::cpuSeconds();
   c.BeginTransaction();
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
@@ -144,7 +125,7 @@ double componentInsert(const std::filesystem::path& dir, long rows, double& stor
   TField& cnt = t.FieldByName("cnt");
   TField& price = t.FieldByName("price");
   TField& grp = t.FieldByName("grp");
-  auto start = Clock::now();
+  const double start = bench::cpuSeconds();
   c.BeginTransaction();
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
