@@ -27,16 +27,16 @@ bool fIniWrite(const std::string& pathRoot, const std::string& Sec, const std::s
   return platform::writeIniValue(pathRoot + kSettingsFileName, Sec, Ide, Hod);
 }
 
-PathsResult establishPaths(const std::string& pathRoot) {
+PathsResult establishPaths(const std::string& pathRoot, const SettingsAccess& settings) {
   PathsResult result;
-  std::string pathDat = fIniRead(pathRoot, "OPTIONS", "PathDat");
+  std::string pathDat = settings.read(pathRoot, "OPTIONS", "PathDat");
   if (pathDat.empty()) {
     const std::string cannotWrite = "Doporučenú cestu výstupného adresára WIN sa nepodarilo zapísať !";
-    if (!fIniWrite(pathRoot, "OPTIONS", "PathDat", pathRoot + "DATA/")) {
+    if (!settings.write(pathRoot, "OPTIONS", "PathDat", pathRoot + "DATA/")) {
       result.errorMessage = cannotWrite + "\rKoniec programu !";
       return result;
     }
-    pathDat = fIniRead(pathRoot, "OPTIONS", "PathDat");
+    pathDat = settings.read(pathRoot, "OPTIONS", "PathDat");
     if (pathDat.empty()) {
       result.errorMessage = cannotWrite + "!!\rKoniec programu !";
       return result;

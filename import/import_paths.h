@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,7 +48,17 @@ struct PathsResult {
   std::optional<ImportPaths> paths;
   std::string errorMessage;
 };
-PathsResult establishPaths(const std::string& pathRoot);
+// How the settings are read and written: fIniRead and fIniWrite, unless a caller has to see
+// what a settings file that misbehaves leads to.
+struct SettingsAccess {
+  std::function<std::string(const std::string& pathRoot, const std::string& Sec,
+                            const std::string& Ide)>
+      read = fIniRead;
+  std::function<bool(const std::string& pathRoot, const std::string& Sec, const std::string& Ide,
+                     const std::string& Hod)>
+      write = fIniWrite;
+};
+PathsResult establishPaths(const std::string& pathRoot, const SettingsAccess& settings = {});
 
 // DirImportExportRead's search: for each fixed drive C to Z in order, the drive's directory
 // + "VSQ/UX13E/UX13W1/EXPORT/" when that directory exists (its components found without

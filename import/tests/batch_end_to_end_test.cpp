@@ -18,9 +18,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using brvimp::test_support::ImportLayout;
-using brvimp::test_support::readFile;
-using brvimp::test_support::splitLines;
+using namespace test_support;
 
 struct Result {
   int status = -1;

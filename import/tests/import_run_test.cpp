@@ -4,15 +4,11 @@
 
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "import/error_report.h"
-#include "import/import_data.h"
 #include "import/import_run.h"
-#include "import/terminal_view.h"
-#include "import/tests/import_layout.h"
+#include "import/tests/import_parts.h"
 #include "platform/ui/dialogs.h"
 #include "scripts/dictionary_creation.h"
 
@@ -23,8 +19,7 @@ using ::testing::HasSubstr;
 using platform::ui::Message;
 using platform::ui::MessageAnswer;
 using platform::ui::MessageKind;
-using test_support::ImportLayout;
-using test_support::readFile;
+using namespace test_support;
 
 // A terminal view that can fail on a chosen gauge step, as a window's repaint could.
 class TestView : public TerminalView {
@@ -46,33 +41,14 @@ class TestView : public TerminalView {
   std::optional<std::string> dirExport;
 };
 
-struct Harness {
-  explicit Harness(ImportLayout& l)
-      : layout(l),
-        reporter(l.pathRoot(), "1.0.0.2", "23.07.2018"),
-        data(reporter, l.workDir()),
-        protocol(l.workDir()),
-        view(l.exportDir().string() + "/", l.pathDat(), true, out, out, false) {
-    data.PathDat = l.pathDat();
-    data.PathWin = l.pathDat() + "BRVN-D10/";
-    protocol.setObserver(&view);
-  }
+struct Harness : RunParts<TestView> {
+  explicit Harness(ImportLayout& l) : RunParts(l, l.pathDat()) { protocol.setObserver(&view); }
   int run() {
-    platform::ui::ScopedDialogService scoped(dialogs);
     ImportRun importRun(protocol, view, data, {layout.pathRoot(), data.PathDat, data.PathWin},
                         {CodePagePolicy::Refuse, &report});
     return importRun.Import();
   }
   std::vector<Message> messages() const { return dialogs.messages(); }
-
-  ImportLayout& layout;
-  platform::ui::ScriptedDialogService dialogs;
-  ErrorReporter reporter;
-  TfData data;
-  ImportProtocol protocol;
-  std::ostringstream out;
-  TestView view;
-  TransferList report;
 };
 
 // Keeps only the catalogue rows whose record number is in `keep` (1-based), and lets `edit`

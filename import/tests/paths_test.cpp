@@ -1,6 +1,9 @@
 // The installation's paths and the search for DOS export directories.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "import/import_paths.h"
 #include "import/tests/import_layout.h"
 #include "platform/tests/temp_dir.h"
@@ -31,12 +34,35 @@ TEST(ImportPaths, DataDirectoryFromTheSettingsOrItsDefault) {
   r = establishPaths(root);
   ASSERT_TRUE(r.paths);
   EXPECT_EQ(r.paths->PathWin, "/d/DATABRVN-D10/");
+}
 
-  // A settings file that cannot be written ends the program with the message.
-  r = establishPaths((dir.path() / "missing").string() + "/");
-  EXPECT_FALSE(r.paths);
-  EXPECT_EQ(r.errorMessage,
-            "Doporučenú cestu výstupného adresára WIN sa nepodarilo zapísať !\rKoniec programu !");
+TEST(ImportPaths, NoDataDirectoryInTheSettingsEndsTheProgram) {
+  platform::testing::TempDir dir;
+  // A settings file that takes the value but gives nothing back, as a broken share may.
+  SettingsAccess forgetful;
+  forgetful.read = [](const std::string&, const std::string&, const std::string&) {
+    return std::string();
+  };
+  forgetful.write = [](const std::string&, const std::string&, const std::string&,
+                       const std::string&) { return true; };
+  struct Case {
+    const char* name;
+    std::string pathRoot;
+    SettingsAccess settings;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"cannot be written", (dir.path() / "missing").string() + "/", {},
+       "Doporučenú cestu výstupného adresára WIN sa nepodarilo zapísať !\rKoniec programu !"},
+      {"written but read back empty", dir.path().string() + "/", forgetful,
+       "Doporučenú cestu výstupného adresára WIN sa nepodarilo zapísať !!!\rKoniec programu !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PathsResult r = establishPaths(c.pathRoot, c.settings);
+    EXPECT_FALSE(r.paths);
+    EXPECT_EQ(r.errorMessage, c.message);
+  }
 }
 
 TEST(ImportPaths, ExportDirectoriesOnFixedDrivesInDriveOrder) {

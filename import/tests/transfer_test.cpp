@@ -2,15 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "import/error_report.h"
-#include "import/import_data.h"
 #include "import/table_transfer.h"
-#include "import/terminal_view.h"
-#include "import/tests/import_layout.h"
+#include "import/tests/import_parts.h"
 #include "platform/ui/dialogs.h"
 #include "scripts/dictionary_creation.h"
 
@@ -21,20 +17,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using platform::ui::Message;
 using platform::ui::MessageKind;
-using test_support::ImportLayout;
-using test_support::readFile;
-using test_support::splitLines;
+using namespace test_support;
 
 // A dictionary of test tables below the layout's root, connected as ConCom of a data module.
-struct TransferHarness {
+struct TransferHarness : RunParts<> {
   explicit TransferHarness(ImportLayout& l)
-      : layout(l),
-        reporter(l.pathRoot(), "1.0.0.2", "23.07.2018"),
-        data(reporter, l.workDir()),
-        protocol(l.workDir()),
-        view(l.exportDir().string() + "/", l.root().string() + "/", true, out, out, false),
-        transfer(protocol, view, data, &report),
-        scoped(dialogs) {
+      : RunParts(l, l.root().string() + "/"), transfer(protocol, view, data, &report) {
     const std::filesystem::path file = l.root() / "TEST" / "bvtest.add";
     scripts::createDictionaryFile(l.root(), file);
     scripts::connectAdministrator(data.ConCom, file);
@@ -43,16 +31,7 @@ struct TransferHarness {
   std::string lastLine() const { return protocol.lines().back(); }
   std::string dictDir() const { return (layout.root() / "TEST").string(); }
 
-  ImportLayout& layout;
-  platform::ui::ScriptedDialogService dialogs;
-  ErrorReporter reporter;
-  TfData data;
-  ImportProtocol protocol;
-  std::ostringstream out;
-  TerminalView view;
-  TransferList report;
   TableTransfer transfer;
-  platform::ui::ScopedDialogService scoped;
 };
 
 const char* kAllergens = "CREATE TABLE cis_ale ( rCis Char(15), rDas Char(1), Ale Char(50) ) IN DATABASE;";
@@ -175,12 +154,9 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
 
 TEST(DataModule, FailuresAreReportedWithTheirDataSet) {
   ImportLayout layout;
-  platform::ui::ScriptedDialogService dialogs;
-  platform::ui::ScopedDialogService scoped(dialogs);
-  const ErrorReporter reporter(layout.pathRoot(), "1.0.0.2", "23.07.2018");
-  TfData data(reporter, layout.workDir());
-  data.PathDat = layout.pathDat();
-  data.PathWin = layout.pathDat() + "BRVN-D10/";
+  DataModuleParts parts(layout);
+  TfData& data = parts.data;
+  platform::ui::ScriptedDialogService& dialogs = parts.dialogs;
   const std::string errors = layout.pathRoot() + "_errors.txt";
   const std::string yearPath = data.PathWin + "12345678/ROK-2018/bvicorok.add";
 
@@ -235,12 +211,9 @@ TEST(DataModule, FailuresAreReportedWithTheirDataSet) {
 
 TEST(DataModule, YearDictionaryNeedsAnEarliestPeriodAndSaysNothingWithout) {
   ImportLayout layout;
-  platform::ui::ScriptedDialogService dialogs;
-  platform::ui::ScopedDialogService scoped(dialogs);
-  const ErrorReporter reporter(layout.pathRoot(), "1.0.0.2", "23.07.2018");
-  TfData data(reporter, layout.workDir());
-  data.PathDat = layout.pathDat();
-  data.PathWin = layout.pathDat() + "BRVN-D10/";
+  DataModuleParts parts(layout);
+  TfData& data = parts.data;
+  platform::ui::ScriptedDialogService& dialogs = parts.dialogs;
   ASSERT_TRUE(data.fCreateDatabaseCom());
   scripts::connectAdministrator(data.ConCom, data.commonFile());
   ASSERT_TRUE(data.fCreateDatabaseIco("12345678"));
@@ -248,6 +221,26 @@ TEST(DataModule, YearDictionaryNeedsAnEarliestPeriodAndSaysNothingWithout) {
   EXPECT_FALSE(data.fCreateDatabaseRok("12345678", "2018"));  // cis_obd is empty
   EXPECT_TRUE(dialogs.messages().empty());
   EXPECT_FALSE(std::filesystem::exists(data.yearFile("12345678", "2018")));
+}
+
+TEST(DataModule, ACreatedDictionaryKeepsTheLoginThatRanItsScript) {
+  ImportLayout layout;
+  DataModuleParts parts(layout);
+  TfData& data = parts.data;
+  ASSERT_TRUE(data.fCreateDatabaseCom());
+  ASSERT_TRUE(data.ConCom.IsConnected());
+  EXPECT_TRUE(std::filesystem::equivalent(data.ConCom.GetConnectionPath(), data.commonFile()));
+  const engine::Connection* login = data.ConCom.Handle();
+  TfData::connectOnce(data.ConCom, data.commonFile());
+  EXPECT_EQ(data.ConCom.Handle(), login);
+
+  // A dictionary whose script failed is not left connected for the run to copy into: the
+  // organization's link to the common dictionary is refused once its password has changed.
+  data.ConCom.Execute("EXECUTE PROCEDURE sp_ModifyDatabase( 'ADMIN_PASSWORD', 'other' );");
+  EXPECT_FALSE(data.fCreateDatabaseIco("12345678"));
+  EXPECT_FALSE(data.ConIco.IsConnected());
+  ASSERT_EQ(parts.dialogs.messages().size(), 1u);
+  EXPECT_EQ(parts.dialogs.messages()[0].text.rfind("POZOR ! Chyba pri úprave databázy\r", 0), 0u);
 }
 
 TEST(ErrorReport, DataSetBlocks) {
