@@ -92,6 +92,30 @@ TEST_F(IndexCheckTest, IndexMissingARecordIsFound) {
       << message;
 }
 
+TEST_F(IndexCheckTest, IndexHoldingAnotherKeyIsFound) {
+  // One entry for one record, trivially in order, but built from another field: only the
+  // comparison of the entries with the records can tell.
+  open();
+  registerCollations(db);
+  store::exec(db,
+              "CREATE TABLE cards (Naz TEXT COLLATE brv_char, Poc INTEGER,"
+              " Old TEXT COLLATE brv_char);"
+              "INSERT INTO cards VALUES ('Čaj', 1, 'Kakao');"
+              "CREATE INDEX \"cards$NAZ\" ON cards (Old);"
+              "CREATE INDEX \"cards$POC_NAZ\" ON cards (Poc, Naz);"
+              "PRAGMA writable_schema = ON;"
+              "UPDATE sqlite_schema SET sql = 'CREATE INDEX \"cards$NAZ\" ON cards (Naz)'"
+              " WHERE name = 'cards$NAZ';");
+  sqlite3_close(db);
+  open();
+  registerCollations(db);
+  std::string message;
+  EXPECT_EQ(code::IndexMustBeRebuilt,
+            errorCode([&] { store::checkIndexesAgainstRecords(db, cards()); }, &message));
+  EXPECT_NE(std::string::npos, message.find("index NAZ does not hold the keys of the records"))
+      << message;
+}
+
 TEST_F(IndexCheckTest, SqlRefusesATableOfAnotherCollatorVersionUntilItIsReindexed) {
   const auto file = dir.path() / "bvicorok.add";
   setCollationVersionOverride("test-1");
