@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/collation.h"
 #include "engine/connection.h"
@@ -41,10 +42,10 @@ class IndexCheckTest : public testing::EngineTest {
     sqlite3_close(db);
     EngineTest::TearDown();
   }
-  void create(const std::string& nazIndexCondition = "") {
+  void create() {
     store::exec(db,
                 "CREATE TABLE cards (Naz TEXT COLLATE brv_char, Poc INTEGER);"
-                "CREATE INDEX \"cards$NAZ\" ON cards (Naz)" + nazIndexCondition + ";"
+                "CREATE INDEX \"cards$NAZ\" ON cards (Naz);"
                 "CREATE INDEX \"cards$POC_NAZ\" ON cards (Poc, Naz);"
                 "INSERT INTO cards VALUES ('Čaj', 1), ('Cibuľa', 2), ('Chlieb', 2), ('Džem', 3),"
                 " ('Zemiaky', 4), (NULL, 5), ('chlieb', 2);");
@@ -74,22 +75,46 @@ TEST_F(IndexCheckTest, IndexInAnotherOrderIsFound) {
   EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards()));
 }
 
-TEST_F(IndexCheckTest, IndexMissingARecordIsFound) {
-  open();
-  registerCollations(db);
-  create(" WHERE Poc <> 3");  // the index leaves out 'Džem'
-  store::exec(db,
-              "PRAGMA writable_schema = ON;"
-              "UPDATE sqlite_schema SET sql = 'CREATE INDEX \"cards$NAZ\" ON cards (Naz)'"
-              " WHERE name = 'cards$NAZ';");
-  sqlite3_close(db);
-  open();
-  registerCollations(db);
-  std::string message;
-  EXPECT_EQ(code::IndexMustBeRebuilt,
-            errorCode([&] { store::checkIndexesAgainstRecords(db, cards()); }, &message));
-  EXPECT_NE(std::string::npos, message.find("index NAZ holds 6 entries for 7 records"))
-      << message;
+// Index NAZ built by `build`, then declared as the plain index on Naz that the table's
+// definition names: what the check then finds.
+TEST_F(IndexCheckTest, IndexThatDisagreesWithTheRecordsIsFound) {
+  struct Case {
+    const char* name;
+    const char* build;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"an entry missing",  // the partial index leaves out 'Džem'
+       "CREATE TABLE cards (Naz TEXT COLLATE brv_char, Poc INTEGER);"
+       "INSERT INTO cards VALUES ('Čaj', 1), ('Cibuľa', 2), ('Džem', 3);"
+       "CREATE INDEX \"cards$NAZ\" ON cards (Naz) WHERE Poc <> 3;",
+       "index NAZ holds 2 entries for 3 records"},
+      {"another key in the entry",  // one entry, trivially in order, but of another field
+       "CREATE TABLE cards (Naz TEXT COLLATE brv_char, Poc INTEGER, Old TEXT COLLATE brv_char);"
+       "INSERT INTO cards VALUES ('Čaj', 1, 'Kakao');"
+       "CREATE INDEX \"cards$NAZ\" ON cards (Old);",
+       "index NAZ does not hold the keys of the records"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.path() / "check.db");
+    open();
+    registerCollations(db);
+    store::exec(db, std::string(c.build) +
+                        "CREATE INDEX \"cards$POC_NAZ\" ON cards (Poc, Naz);"
+                        "PRAGMA writable_schema = ON;"
+                        "UPDATE sqlite_schema SET sql = 'CREATE INDEX \"cards$NAZ\" ON cards (Naz)'"
+                        " WHERE name = 'cards$NAZ';");
+    sqlite3_close(db);
+    open();
+    registerCollations(db);
+    std::string message;
+    EXPECT_EQ(code::IndexMustBeRebuilt,
+              errorCode([&] { store::checkIndexesAgainstRecords(db, cards()); }, &message));
+    EXPECT_NE(std::string::npos, message.find(c.found)) << message;
+    sqlite3_close(db);
+    db = nullptr;
+  }
 }
 
 TEST_F(IndexCheckTest, SqlRefusesATableOfAnotherCollatorVersionUntilItIsReindexed) {

@@ -12,16 +12,14 @@
 #include "platform/filelock.h"
 #include "platform/tests/temp_dir.h"
 #include "platform/trash.h"
+#include "platform/tests/support/dialog_testing.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ui::Message;
-using platform::ui::MessageAnswer;
-using platform::ui::MessageButtons;
-using platform::ui::MessageKind;
+using namespace platform::testing::dialog_names;
 
 // Answers the question of the command, and may change the disk while it is open (as another
 // program could while the user reads it).

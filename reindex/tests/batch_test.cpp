@@ -1,13 +1,12 @@
 // The window-less mode as a separate process: its output, log, marker file and exit status.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include "platform/tests/forked_holder.h"
+#include "platform/tests/support/file_lock_holder.h"
 #include "reindex/batch.h"
 #include "reindex/protocol.h"
 #include "reindex/tests/reindex_tree.h"
@@ -96,11 +95,8 @@ TEST(BatchTest, StoppedRunsGiveStatusTwo) {
   {
     SCOPED_TRACE("common dictionary in use: no waiting for a retry");
     ReindexTree tree;
-    const std::string common = (tree.datVer() / "COMMON" / "bvcom.add").string();
-    platform::testing::ForkedHolder holder([&] {
-      int fd = ::open(common.c_str(), O_RDONLY);
-      return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-    });
+    platform::testing::ForkedHolder holder =
+        platform::testing::holdFileLock(tree.datVer() / "COMMON" / "bvcom.add", LOCK_SH | LOCK_NB);
     ASSERT_TRUE(holder.holding());
     const Outcome o = runBrvidx10(tree, {});
     EXPECT_EQ(kBatchStopped, o.status);

@@ -1,15 +1,14 @@
 // Start-up discovery and checks, and the checks before a run, with their messages.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <fstream>
 #include <functional>
 
 #include "platform/ini.h"
-#include "platform/tests/forked_holder.h"
-#include "platform/ui/dialogs.h"
+#include "platform/tests/support/dialog_testing.h"
+#include "platform/tests/support/file_lock_holder.h"
 #include "reindex/program.h"
 #include "reindex/tests/reindex_tree.h"
 
@@ -17,10 +16,7 @@ namespace reindex {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ui::Message;
-using platform::ui::MessageAnswer;
-using platform::ui::MessageButtons;
-using platform::ui::MessageKind;
+using namespace platform::testing::dialog_names;
 using testing::ReindexTree;
 
 const std::string kCannot = "\r\rReindexácia nemôže byť prevedená !";
@@ -90,20 +86,17 @@ TEST(StartupTest, ChecksInOrderWithTheirMessages) {
     SCOPED_TRACE(c.name);
     ReindexTree tree;
     c.arrange(tree);
-    platform::ui::ScriptedDialogService dialogs;
-    platform::ui::ScopedDialogService scoped(dialogs);
+    platform::testing::ScriptedDialogs dialogs;
     for (MessageAnswer a : c.answers) dialogs.queueAnswer(a);
     const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
     EXPECT_EQ(c.proceeds, s.proceed);
-    std::vector<std::string> texts;
     for (const Message& m : dialogs.messages()) {
-      texts.push_back(m.text);
       EXPECT_EQ(MessageKind::Warning, m.kind);
       EXPECT_EQ(m.text.find("Napriek tomu") != std::string::npos ? MessageButtons::YesNo
                                                                  : MessageButtons::Ok,
                 m.buttons);
     }
-    EXPECT_EQ(c.messages(tree), texts);
+    EXPECT_EQ(c.messages(tree), dialogs.texts());
     EXPECT_EQ("1.0.0.2", s.ownVersion);
     EXPECT_EQ("  Borvana - Reindexácia v1.0.0.2 zo dňa 23.07.2018 ...", s.statusText);
     EXPECT_EQ("Borvana - Reindexácia súborov v1.0", s.caption);
@@ -117,8 +110,7 @@ TEST(StartupTest, VersionLabelNamesADifferentMainVersion) {
   ReindexTree tree;
   fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "pe" / "brvn-1.1.exe", tree.installDir() / "brvn.exe",
                 fs::copy_options::overwrite_existing);
-  platform::ui::ScriptedDialogService dialogs;
-  platform::ui::ScopedDialogService scoped(dialogs);
+  platform::testing::ScriptedDialogs dialogs;
   dialogs.queueAnswer(MessageAnswer::Yes);
   const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
   EXPECT_TRUE(s.proceed);
@@ -129,8 +121,7 @@ TEST(StartupTest, VersionLabelNamesADifferentMainVersion) {
 TEST(StartupTest, PreviousProtocolIsLoaded) {
   ReindexTree tree;
   std::ofstream(tree.work() / "brvidx10.log", std::ios::binary) << "first\r\nDatabáza x\r\n";
-  platform::ui::ScriptedDialogService dialogs;
-  platform::ui::ScopedDialogService scoped(dialogs);
+  platform::testing::ScriptedDialogs dialogs;
   const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
   EXPECT_EQ((std::vector<std::string>{"first", "Databáza x"}), s.previousProtocol);
 }
@@ -138,8 +129,7 @@ TEST(StartupTest, PreviousProtocolIsLoaded) {
 class StartChecksTest : public ::testing::Test {
  protected:
   ReindexTree tree;
-  platform::ui::ScriptedDialogService dialogs;
-  platform::ui::ScopedDialogService scoped{dialogs};
+  platform::testing::ScriptedDialogs dialogs;
   std::vector<std::string> ico, rok;
   std::vector<int> waits;
 
@@ -164,11 +154,8 @@ TEST_F(StartChecksTest, EmptyDirectoryHasNothingToReindex) {
 }
 
 TEST_F(StartChecksTest, BusyCommonDictionaryAsksUntilAbort) {
-  const std::string common = (tree.datVer() / "COMMON" / "bvcom.add").string();
-  platform::testing::ForkedHolder holder([&] {
-    int fd = ::open(common.c_str(), O_RDONLY);
-    return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-  });
+  platform::testing::ForkedHolder holder =
+      platform::testing::holdFileLock(tree.datVer() / "COMMON" / "bvcom.add", LOCK_SH | LOCK_NB);
   ASSERT_TRUE(holder.holding());
   dialogs.queueAnswer(MessageAnswer::Retry);
   dialogs.queueAnswer(MessageAnswer::Retry);
@@ -187,11 +174,8 @@ TEST_F(StartChecksTest, BusyCommonDictionaryAsksUntilAbort) {
 }
 
 TEST_F(StartChecksTest, BusyCommonDictionaryRetriedAfterItWasClosed) {
-  const std::string common = (tree.datVer() / "COMMON" / "bvcom.add").string();
-  platform::testing::ForkedHolder holder([&] {
-    int fd = ::open(common.c_str(), O_RDONLY);
-    return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-  });
+  platform::testing::ForkedHolder holder =
+      platform::testing::holdFileLock(tree.datVer() / "COMMON" / "bvcom.add", LOCK_SH | LOCK_NB);
   ASSERT_TRUE(holder.holding());
   dialogs.queueAnswer(MessageAnswer::Retry);
   EXPECT_EQ(StartCheck::Go, check([&] { holder.release(); }));

@@ -2,7 +2,6 @@
 // the progress arithmetic and the errors that do not stop the run.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/file.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "engine/error.h"
-#include "platform/tests/forked_holder.h"
+#include "platform/tests/support/file_lock_holder.h"
 #include "platform/ui/dialogs.h"
 #include "reindex/helpers.h"
 #include "reindex/program.h"
@@ -217,11 +216,7 @@ TEST_F(RunTest, MissingOrganizationDictionarySkipsItsYears) {
 
 TEST_F(RunTest, TableHeldOpenByAnotherProcessFailsWithTheEngineError) {
   const fs::path adt = tree.year(kIco2, "2018") / "kar_evs.adt";
-  const std::string path = adt.string();
-  platform::testing::ForkedHolder holder([&] {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    return fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
-  });
+  platform::testing::ForkedHolder holder = platform::testing::holdFileLock(adt, LOCK_SH | LOCK_NB);
   ASSERT_TRUE(holder.holding());
   RunState& state = run(true);
   EXPECT_EQ(1, state.xNeuspesne);

@@ -13,6 +13,7 @@
 
 #include "import/ui/import_window.h"
 #include "import/ui/tests/window_support.h"
+#include "platform/tests/support/dialog_testing.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp {
@@ -20,10 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using platform::ui::Message;
-using platform::ui::MessageAnswer;
-using platform::ui::MessageButtons;
-using platform::ui::MessageKind;
+using namespace platform::testing::dialog_names;
 using testing::Installation;
 using testing::showAndSettle;
 using testing::waitUntil;
@@ -72,8 +70,7 @@ class ImportWindowRunTest : public ::testing::Test {
     return dialogs_.messages();
   }
 
-  platform::ui::ScriptedDialogService dialogs_;
-  platform::ui::ScopedDialogService scope_{dialogs_};
+  platform::testing::ScriptedDialogs dialogs_;
   Installation install_;
   std::unique_ptr<TfBrvnReinMain> window_;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "import/ui/tests/window_support.h"
+#include "platform/tests/support/dialog_testing.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp {
@@ -19,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using platform::ui::Message;
-using platform::ui::MessageAnswer;
-using platform::ui::MessageButtons;
-using platform::ui::MessageKind;
+using namespace platform::testing::dialog_names;
 using testing::Installation;
 using testing::showAndSettle;
 
@@ -35,8 +33,7 @@ QRect inWindow(const QWidget& control, const QWidget& window) {
 
 class ImportWindowTest : public ::testing::Test {
  protected:
-  platform::ui::ScriptedDialogService dialogs_;
-  platform::ui::ScopedDialogService scope_{dialogs_};
+  platform::testing::ScriptedDialogs dialogs_;
   Installation install_;
 };
 
