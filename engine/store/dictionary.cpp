@@ -5,19 +5,19 @@
 #include <chrono>
 #include <set>
 
-#include "engine/collation.h"
 #include "engine/error.h"
+#include "engine/field_values.h"
 #include "engine/integrity/referential_integrity.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/store/catalog.h"
+#include "engine/store/collation.h"
 #include "engine/store/dictionary_table.h"
 #include "engine/store/duplicate_keys.h"
-#include "engine/store/field_values.h"
 #include "engine/store/index_check.h"
 #include "engine/store/index_stamps.h"
 #include "engine/store/passwords.h"
-#include "engine/store/sqlite.h"
 #include "engine/store/sql_functions.h"
+#include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/table_files.h"
 #include "engine/text.h"

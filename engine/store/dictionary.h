@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/cursor.h"
 #include "engine/schema.h"
+#include "engine/store/collation.h"
 #include "engine/store/file_journal.h"
 #include "engine/store/writer_turn.h"
 #include "platform/filelock.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/error.h"
+#include "engine/store/collation.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/field_values.h"
 #include "engine/schema.h"
-#include "engine/store/field_values.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_files.h"
 

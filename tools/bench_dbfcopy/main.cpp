@@ -28,11 +28,11 @@
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "engine/collation.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 #include "tools/dosexport/export_writer.h"
 
 namespace {
