@@ -8,14 +8,14 @@
 // it executes can fire a trigger or call a stored function whose callback calls back in.
 //
 // The class is written in several files, one concern each:
-//   interpreter.cpp   entering a script, its parameters
-//   statements.cpp    the dispatch over statement kinds; IF, WHILE, blocks, RETURN
-//   variables.cpp     DECLARE, assignment, finding a variable           (frame.h: what a frame holds)
-//   queries.cpp       statements SQLite runs, SELECT ... INTO           (sql_binding.h: their values)
-//   expressions.cpp   computing expressions and calling functions
-//   cursors.cpp       DECLARE/OPEN/FETCH/CLOSE of a cursor
-//   routines.cpp      calling stored procedures and functions, firing triggers
-//                                                                       (compiled_routines.h: parsed bodies)
+//   interpreter.cpp     entering a script, its parameters
+//   statements.cpp      the dispatch over statement kinds; IF, WHILE, blocks, RETURN
+//   variables.cpp       DECLARE, assignment, finding a variable (frame.h: what a frame holds)
+//   queries.cpp         what SQLite runs, SELECT ... INTO (sql_binding.h: the values bound)
+//   expressions.cpp     computing expressions and calling functions
+//   cursors.cpp         DECLARE/OPEN/FETCH/CLOSE of a cursor
+//   routines.cpp        calling stored procedures and functions, firing triggers
+//                       (compiled_routines.h: their parsed bodies, kept)
 //   error_handling.cpp  TRY ... CATCH ALL and RAISE
 //   transactions.cpp    BEGIN/COMMIT/ROLLBACK, and what an error leaves open
 //   definitions.cpp     CREATE DATABASE/TABLE/PROCEDURE/FUNCTION/TRIGGER/VIEW, GRANT
