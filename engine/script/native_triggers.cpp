@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/script/script_error.h"
+#include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
@@ -124,7 +125,7 @@ const char* eventWord(TriggerEvent event) {
 
 std::string nativeTriggerName(const std::string& table, TriggerTiming timing,
                               TriggerEvent event) {
-  return engine::toLowerAscii(std::string("_dd_fire_") + timingWord(timing) + "_" +
+  return engine::toLowerAscii(std::string(store::kReservedPrefix) + "fire_" + timingWord(timing) + "_" +
                               eventWord(event) + "_") +
          table;
 }

@@ -10,6 +10,10 @@
 #include "engine/integrity/referential_integrity.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/store/catalog.h"
+#include "engine/store/catalog_properties.h"
+#include "engine/store/catalog_rights.h"
+#include "engine/store/catalog_tables.h"
+#include "engine/store/catalog_users.h"
 #include "engine/store/dictionary_table.h"
 #include "engine/store/duplicate_keys.h"
 #include "engine/store/field_values.h"
@@ -133,9 +137,7 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
   try {
     exec(db, "BEGIN");
     createCatalog(db);
-    Statement s(db, "INSERT INTO _dd_users (name, password_hash, is_admin) VALUES (?, ?, 1)");
-    s.bindAll({std::string(kAdministrator), hash});
-    s.run();
+    insertUser(db, UserRecord{kAdministrator, hash, "", true});
     exec(db, "COMMIT");
   } catch (...) {
     sqlite3_close(db);
@@ -192,17 +194,13 @@ std::unique_ptr<Dictionary> Dictionary::open(const std::filesystem::path& file,
 void Dictionary::login(const std::string& user, const std::string& password) {
   const Error refused(code::LoginFailed, "login to " + file_.string() +
                                              " refused: wrong user name or password");
-  Statement s(db_,
-              "SELECT name, password_hash, is_admin, failed_logins, locked_until FROM _dd_users "
-              "WHERE name = ?");
-  s.bind(1, user);
-  if (!s.step()) throw refused;
-  std::string name = s.columnText(0);
-  std::string hash = s.columnText(1);
-  bool admin = s.columnInt(2) != 0;
-  std::int64_t failed = s.columnInt(3);
-  std::int64_t lockedUntil = s.columnInt(4);
-  s.reset();
+  std::optional<UserRecord> record = findUser(db_, user);
+  if (!record) throw refused;
+  const std::string& name = record->name;
+  const std::string& hash = record->passwordHash;
+  const bool admin = record->isAdmin;
+  std::int64_t failed = record->failedLogins;
+  const std::int64_t lockedUntil = record->lockedUntil;
 
   // Until the right password is given a known user is answered as an unknown name is, locked
   // or not: the answers must not tell anyone which user names exist.
@@ -214,11 +212,7 @@ void Dictionary::login(const std::string& user, const std::string& password) {
     parseInt(property("Max_Failed_Attempts"), maxFailed);
     ++failed;
     bool lock = maxFailed > 0 && failed >= maxFailed;
-    Statement update(db_,
-                     "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
-    update.bindAll({lock ? std::int64_t{0} : failed, lock ? now + kLockoutSeconds : std::int64_t{0},
-                    name});
-    update.run();
+    recordLoginFailures(db_, name, lock ? 0 : failed, lock ? now + kLockoutSeconds : 0);
     throw refused;
   }
   if (locked)
@@ -231,12 +225,7 @@ void Dictionary::login(const std::string& user, const std::string& password) {
     throw Error(code::LoginsDisabled,
                 "logins to " + file_.string() + " are disabled" + (why.empty() ? "" : ": " + why));
   }
-  Statement update(db_,
-                   "UPDATE _dd_users SET failed_logins = ?, locked_until = ? WHERE name = ?");
-  if (failed != 0 || lockedUntil != 0) {
-    update.bindAll({std::int64_t{0}, std::int64_t{0}, name});
-    update.run();
-  }
+  if (failed != 0 || lockedUntil != 0) recordLoginFailures(db_, name, 0, 0);
   user_ = name;
   isAdmin_ = admin;
 }
@@ -286,11 +275,7 @@ void Dictionary::modifyDatabase(const std::string& nameText, const std::string& 
   if (canonical == "ADMIN_PASSWORD") {
     if (value.empty()) throw invalidProperty("the administrator password must not be empty");
     std::string hash = hashPassword(value);
-    atomically("admin password", [&] {
-      Statement s(db_, "UPDATE _dd_users SET password_hash = ? WHERE is_admin = 1");
-      s.bind(1, hash);
-      s.run();
-    });
+    atomically("admin password", [&] { setAdministratorPasswordHash(db_, hash); });
     return;
   }
   if (booleans.count(canonical)) {
@@ -306,17 +291,13 @@ void Dictionary::modifyDatabase(const std::string& nameText, const std::string& 
       throw invalidProperty("property " + canonical + " takes a whole number, not \"" + value +
                             "\"");
   }
-  Statement s(db_, "INSERT OR REPLACE INTO _dd_properties (name, value) VALUES (?, ?)");
-  s.bindAll({canonical, value});
-  s.run();
+  putProperty(db_, canonical, value);
   settleFiles();
 }
 
 std::string Dictionary::property(const std::string& name) {
   if (equalsIgnoreCase(trimBlanks(name), "ADMIN_PASSWORD")) return {};
-  Statement s(db_, "SELECT value FROM _dd_properties WHERE name = ?");
-  s.bind(1, std::string(trimBlanks(name)));
-  return s.step() ? s.columnText(0) : std::string();
+  return storedProperty(db_, std::string(trimBlanks(name))).value_or(std::string());
 }
 
 // --- users
@@ -330,10 +311,8 @@ void Dictionary::createUser(const std::string& nameText, const std::string& pass
   if (password.empty())
     throw Error(code::InvalidArgument, "the password of user " + name + " must not be empty");
   std::string hash = hashPassword(password);
-  Statement s(db_, "INSERT INTO _dd_users (name, password_hash, description) VALUES (?, ?, ?)");
-  s.bindAll({name, hash, description});
   try {
-    s.run();
+    insertUser(db_, UserRecord{name, hash, description, false});
   } catch (const Error& e) {
     if (e.code() == code::KeyViolation)
       throw Error(code::ObjectExists, "user " + name + " already exists", name);
@@ -353,34 +332,24 @@ std::filesystem::path Dictionary::adiPath(const std::string& table) const {
 }
 
 bool Dictionary::hasTable(const std::string& name) {
-  Statement s(db_, "SELECT 1 FROM _dd_tables WHERE name = ?");
-  s.bind(1, name);
-  return s.step();
+  return storedTableName(db_, name).has_value();
 }
 
 std::vector<std::string> Dictionary::tableNames() {
-  std::vector<std::string> out;
-  Statement s(db_, "SELECT name FROM _dd_tables ORDER BY rowid");
-  while (s.step()) out.push_back(s.columnText(0));
-  return out;
+  return store::tableNames(db_, true);
 }
 
 TableDef Dictionary::tableDef(const std::string& nameText) {
   std::string name(trimBlanks(nameText));
-  Statement t(db_, "SELECT name FROM _dd_tables WHERE name = ?");
-  t.bind(1, name);
-  if (!t.step())
+  std::optional<std::string> stored = storedTableName(db_, name);
+  if (!stored)
     throw Error(code::TableNotFound,
                 "table " + name + " does not exist in dictionary " + file_.string(), name);
   TableDef def;
-  def.name = t.columnText(0);
+  def.name = *stored;
   if (auto fields = dictionaryTableFields(db_, "main", def.name)) def.fields = std::move(*fields);
-  Statement i(db_,
-              "SELECT tag, expression, options FROM _dd_indexes WHERE table_name = ? "
-              "ORDER BY position");
-  i.bind(1, def.name);
-  while (i.step())
-    def.indexes.push_back({i.columnText(0), i.columnText(1), static_cast<int>(i.columnInt(2))});
+  for (const IndexRecord& i : indexesOf(db_, def.name))
+    def.indexes.push_back({i.tag, i.expression, i.options});
   return def;
 }
 
@@ -421,22 +390,10 @@ void Dictionary::createTable(const TableDef& def) {
     throw Error(code::ObjectExists, "table " + def.name + " already exists", def.name);
   atomically("create table", [&] {
     exec(db_, createTableSql(def));
-    Statement t(db_, "INSERT INTO _dd_tables (name) VALUES (?)");
-    t.bind(1, def.name);
-    t.run();
-    Statement f(db_,
-                "INSERT INTO _dd_fields (table_name, position, name, type, length, decimals, "
-                "can_be_null, default_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    for (std::size_t i = 0; i < def.fields.size(); ++i) {
-      const FieldDef& fd = def.fields[i];
-      f.bindAll({def.name, std::int64_t(i), fd.name, std::string(typeName(fd.type)),
-                 std::int64_t(fd.length), std::int64_t(fd.decimals), std::int64_t(fd.canBeNull),
-                 fd.defaultValue});
-      f.run();
-      f.reset();
+    insertTable(db_, def);
+    for (const FieldDef& fd : def.fields)
       if (!fd.canBeNull)
         for (const std::string& sql : notNullTriggersSql(def.name, fd.name)) exec(db_, sql);
-    }
     TableDef bare = def;
     bare.indexes.clear();
     journal_.write(adtPath(def.name), adtContent(bare));
@@ -460,18 +417,8 @@ void Dictionary::deleteTable(const std::string& nameText) {
     integrity::forgetStoredTriggers(db_, def.name);
     exec(db_, "DROP TABLE " + quoteName(def.name));
     // Its grants go too: a table created later under the same name must not inherit them.
-    {
-      Statement s(db_, "DELETE FROM _dd_rights WHERE object = ?");
-      s.bind(1, def.name);
-      s.run();
-    }
-    for (const char* catalog : {"_dd_tables", "_dd_fields", "_dd_indexes",
-                                "_dd_table_properties", "_dd_field_properties"}) {
-      std::string column = std::string(catalog) == "_dd_tables" ? "name" : "table_name";
-      Statement s(db_, std::string("DELETE FROM ") + catalog + " WHERE " + column + " = ?");
-      s.bind(1, def.name);
-      s.run();
-    }
+    forgetGrantsOn(db_, def.name);
+    forgetTable(db_, def.name);
     journal_.remove(adtPath(def.name));
     journal_.remove(adiPath(def.name));
   });
@@ -532,13 +479,7 @@ void Dictionary::createIndex(const std::string& tableText, const std::string& in
                     def.name);
       throw;
     }
-    Statement s(db_,
-                "INSERT INTO _dd_indexes (table_name, tag, expression, options, page_size, "
-                "position) VALUES (?, ?, ?, ?, ?, (SELECT count(*) FROM _dd_indexes WHERE "
-                "table_name = ?))");
-    s.bindAll({def.name, tag, index.expression, std::int64_t(options), std::int64_t(pageSize),
-               def.name});
-    s.run();
+    insertIndex(db_, IndexRecord{def.name, tag, index.expression, options, pageSize});
     writeAdi(def.name);
   });
 }
@@ -584,18 +525,12 @@ void Dictionary::modifyTableProperty(const std::string& tableText, const std::st
       throw invalidProperty("table " + def.name + ": " + canonical + " takes a number from " +
                             std::to_string(lo) + " to " + std::to_string(hi));
   }
-  Statement s(db_,
-              "INSERT OR REPLACE INTO _dd_table_properties (table_name, name, value, validation, "
-              "fail_table) VALUES (?, ?, ?, ?, ?)");
-  s.bindAll({def.name, canonical, stored, validation, failTable});
-  s.run();
+  putTableProperty(db_, PropertyRecord{def.name, "", canonical, stored, validation, failTable});
   settleFiles();
 }
 
 std::string Dictionary::tableProperty(const std::string& table, const std::string& name) {
-  Statement s(db_, "SELECT value FROM _dd_table_properties WHERE table_name = ? AND name = ?");
-  s.bindAll({std::string(trimBlanks(table)), std::string(trimBlanks(name))});
-  return s.step() ? s.columnText(0) : std::string();
+  return store::tableProperty(db_, std::string(trimBlanks(table)), std::string(trimBlanks(name)));
 }
 
 void Dictionary::modifyFieldProperty(const std::string& tableText, const std::string& fieldText,
@@ -632,15 +567,9 @@ void Dictionary::modifyFieldProperty(const std::string& tableText, const std::st
     } else {
       for (const std::string& sql : dropNotNullTriggersSql(def.name, field->name)) exec(db_, sql);
     }
-    Statement f(db_, "UPDATE _dd_fields SET can_be_null = ? WHERE table_name = ? AND name = ?");
-    f.bindAll({std::int64_t(canBeNull), def.name, field->name});
-    f.run();
-    Statement p(db_,
-                "INSERT OR REPLACE INTO _dd_field_properties (table_name, field_name, name, value, "
-                "validation, fail_table) VALUES (?, ?, ?, ?, ?, ?)");
-    p.bindAll({def.name, field->name, std::string("Field_Can_Be_Null"),
-               std::string(canBeNull ? "True" : "False"), validation, failTable});
-    p.run();
+    setFieldCanBeNull(db_, def.name, field->name, canBeNull);
+    putFieldProperty(db_, PropertyRecord{def.name, field->name, "Field_Can_Be_Null",
+                                         canBeNull ? "True" : "False", validation, failTable});
     field->canBeNull = canBeNull;
     TableDef bare = def;
     bare.indexes.clear();
