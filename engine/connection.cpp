@@ -11,6 +11,7 @@
 #include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/integrity/referential_integrity.h"
+#include "engine/integrity/table_removal.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
@@ -127,6 +128,7 @@ std::unique_ptr<Connection> Connection::toDictionary(const std::filesystem::path
   c->dictionary_ = store::Dictionary::open(file, user, password);
   c->db_ = c->dictionary_->db();
   c->path_ = c->dictionary_->file();
+  integrity::removeWithDeletedTables(*c->dictionary_);
   c->prepare();
   return c;
 }

@@ -7,11 +7,8 @@
 
 #include "engine/collation.h"
 #include "engine/error.h"
-#include "engine/integrity/referential_integrity.h"
-#include "engine/integrity/trigger_binding.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_properties.h"
-#include "engine/store/catalog_rights.h"
 #include "engine/store/catalog_tables.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/dictionary_table.h"
@@ -230,8 +227,7 @@ void Dictionary::login(const std::string& user, const std::string& password) {
   isAdmin_ = admin;
 }
 
-template <class F>
-void Dictionary::atomically(const char* what, F&& change) {
+void Dictionary::atomically(const char* what, const std::function<void()>& change) {
   (void)what;
   std::size_t mark = journal_.mark();
   std::string sp = savepointName();
@@ -411,17 +407,16 @@ void Dictionary::deleteTable(const std::string& nameText) {
     throw Error(code::TableInUse, "table " + def.name + " is open and cannot be deleted",
                 def.name);
   atomically("delete table", [&] {
-    // The table's triggers and the integrity rules it takes part in go with it: a rule left
-    // behind would refuse every child row, or cascade into a table that is gone.
-    integrity::dropRulesOfTable(db_, def.name);
-    integrity::forgetStoredTriggers(db_, def.name);
+    for (const TableRemovalStep& step : removalSteps_) step(db_, def.name);
     exec(db_, "DROP TABLE " + quoteName(def.name));
-    // Its grants go too: a table created later under the same name must not inherit them.
-    forgetGrantsOn(db_, def.name);
     forgetTable(db_, def.name);
     journal_.remove(adtPath(def.name));
     journal_.remove(adiPath(def.name));
   });
+}
+
+void Dictionary::addTableRemovalStep(TableRemovalStep step) {
+  removalSteps_.push_back(std::move(step));
 }
 
 void Dictionary::writeAdi(const std::string& table, const CollationStamp& stamp) {
