@@ -3,7 +3,7 @@
 #include "engine/access/rights_checked_cursor.h"
 
 #include "engine/integrity/referential_integrity.h"
-#include "engine/script/normalised_writes.h"
+#include "engine/store/normalised_writes.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
@@ -26,7 +26,7 @@ ConnectionGuard::~ConnectionGuard() = default;
 sqlite3_stmt* ConnectionGuard::prepare(const std::string& original) {
   if (links_) links_->attachNamedIn(original);
   // After the links are attached: a write into a linked table is normalised for its fields.
-  const std::string sql = script::normaliseWrites(db_, original);
+  const std::string sql = store::normaliseWrites(db_, original);
   sqlite3_stmt* stmt = nullptr;
   int rc;
   if (authorizer_) {

@@ -6,7 +6,7 @@
 
 #include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
-#include "engine/script/normalised_writes.h"
+#include "engine/store/normalised_writes.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_rules.h"
 #include "engine/store/sqlite.h"
@@ -192,7 +192,7 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       for (std::size_t i = 0; i < n; ++i)
         set += (i ? ", " : "") + quoteName(t.childKey[i]) + " = ?" + std::to_string(n + i + 1);
       // The parent's key normalised for the child's fields, as any statement's values are.
-      sql = script::normaliseWrites(
+      sql = store::normaliseWrites(
           db, "UPDATE " + quoteName(t.child) + " SET " + set + " WHERE " + where);
     } else {
       sql = "DELETE FROM " + quoteName(t.child) + " WHERE " + where;

@@ -191,7 +191,7 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
 
 // _dd_fits(rule, v1, ..., vn): 1 when every value fits its field as the field stores it;
 // otherwise fails the statement with the engine error that names table and field. Statements
-// normalise what they write (engine/script/normalised_writes.h) and the components write
+// normalise what they write (engine/store/normalised_writes.h) and the components write
 // normalised values, so a value that is not normalised came by a path that skipped both.
 void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
