@@ -55,7 +55,7 @@ TEST(SqliteValue, EveryKindCrossesBothWaysUnchanged) {
 
 TEST(SqliteValue, BlobsAndNumbersAsTextComeAsTheirBytes) {
   Db db;
-  EXPECT_EQ(Value{"A\0B"s}, db.selectOne("SELECT same(X'410042')", Value{}));
+  EXPECT_EQ(Value{"A\0B"s}, db.selectOne("SELECT same(X'410042') WHERE ?1 IS NULL", Value{}));
   // A number read as text is converted first, and its length is that of the text.
   sqlite3_stmt* raw = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db.db, "SELECT 12.5, NULL", -1, &raw, nullptr));
