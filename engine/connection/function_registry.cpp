@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "engine/connection/normalised_writes.h"
 #include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/integrity/referential_integrity.h"
 #include "engine/script/interpreter.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::connection {
@@ -17,37 +19,12 @@ struct StoredFunction {
   const script::RoutineDef* def;
 };
 
-Value fromSqlite(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return std::monostate{};
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    default: {
-      const unsigned char* t = sqlite3_value_text(v);
-      return std::string(reinterpret_cast<const char*>(t),
-                         static_cast<std::size_t>(sqlite3_value_bytes(v)));
-    }
-  }
-}
-
-void toSqlite(sqlite3_context* ctx, const Value& v) {
-  if (auto* n = std::get_if<std::int64_t>(&v)) {
-    sqlite3_result_int64(ctx, *n);
-  } else if (auto* d = std::get_if<double>(&v)) {
-    sqlite3_result_double(ctx, *d);
-  } else if (auto* s = std::get_if<std::string>(&v)) {
-    sqlite3_result_text(ctx, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-  } else {
-    sqlite3_result_null(ctx);
-  }
-}
-
 void callStoredFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* f = static_cast<StoredFunction*>(sqlite3_user_data(ctx));
   std::vector<Value> args;
-  for (int i = 0; i < argc; ++i) args.push_back(fromSqlite(argv[i]));
+  for (int i = 0; i < argc; ++i) args.push_back(sqlite::valueOf(argv[i]));
   try {
-    toSqlite(ctx, f->interpreter->callFunction(*f->def, args));
+    sqlite::setResult(ctx, f->interpreter->callFunction(*f->def, args));
   } catch (const Error& e) {
     // Keep the engine code through SQLite: errorFromSqlite reads the marker back.
     std::string message = store::markedMessage(e.code(), e.what());
@@ -66,7 +43,7 @@ void FunctionRegistry::registerScalarFunctions(const functions::FunctionEnvironm
 }
 
 void FunctionRegistry::registerDictionaryFunctions(script::TriggerLookup triggers) {
-  integrity::registerCascadeFunction(db_);
+  integrity::registerCascadeFunction(db_, normaliseWrites);
   script::registerTriggerFunction(db_, interpreter_, std::move(triggers));
 }
 

@@ -15,6 +15,7 @@
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
+#include "engine/store/catalog.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
@@ -121,7 +122,7 @@ std::int64_t copyIntoDictionaryTable(Session& connection, const std::string& tab
 
   // Creating the table and filling it are one change, undone together, files included.
   const std::size_t mark = dictionary.journal().mark();
-  const std::string savepoint = "_dd_select_into";
+  const std::string savepoint = std::string(store::kReservedPrefix) + "select_into";
   store::exec(connection.db(), "SAVEPOINT " + savepoint);
   std::int64_t rows = 0;
   try {

@@ -10,11 +10,13 @@
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
+#include "engine/integrity/table_removal.h"
 #include "engine/links/links.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/native_triggers.h"
-#include "engine/script/normalised_writes.h"
+#include "engine/connection/normalised_writes.h"
 #include "engine/settings/settings.h"
+#include "engine/store/catalog_routines.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 
@@ -27,6 +29,8 @@ std::unique_ptr<Session> Session::toDictionary(const std::filesystem::path& file
   c->dictionary_ = store::Dictionary::open(file, user, password);
   c->db_ = c->dictionary_->db();
   c->path_ = c->dictionary_->file();
+  // Deleting a table takes its rules, triggers and grants with it.
+  integrity::removeWithDeletedTables(*c->dictionary_);
   c->prepare();
   return c;
 }
@@ -62,11 +66,8 @@ void Session::prepare() {
   links_ = std::make_unique<links::LinkAttacher>(*dictionary_, rights_->authorizer());
   functions_->registerDictionaryFunctions(
       [this](const std::string& n) { return storedTrigger(n); });
-  store::Statement s(db_, "SELECT name FROM _dd_routines WHERE kind = 'function'");
-  std::vector<std::string> names;
-  while (s.step()) names.push_back(s.columnText(0));
-  for (const std::string& n : names)
-    if (auto def = loadRoutine(n, "function")) functions_->registerStoredFunction(*def);
+  for (const std::string& n : store::routineNames(db_, store::kFunctionKind))
+    if (auto def = loadRoutine(n, store::kFunctionKind)) functions_->registerStoredFunction(*def);
 }
 
 Session::~Session() {
@@ -184,7 +185,7 @@ sqlite3_stmt* Session::prepareStatement(const std::string& sql) {
     try {
       if (links_) links_->attachNamedIn(sql);
       // After the links are attached: a write into a linked table is normalised for its fields.
-      const std::string rewritten = script::normaliseWrites(db_, sql);
+      const std::string rewritten = normaliseWrites(db_, sql);
       return rights_ ? rights_->prepare(rewritten) : prepareText(db_, rewritten);
     } catch (const Error& e) {
       if (round == FreeTableDiscovery::kMostTablesPerStatement || !freeTables_->makeReadable(e))

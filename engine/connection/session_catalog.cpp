@@ -1,5 +1,5 @@
 // The dictionary objects a script defines (routines, triggers, views, grants), stored in the
-// catalog and read back from it.
+// catalog and read back from it through the store's catalog interface.
 #include <string>
 #include <vector>
 
@@ -8,6 +8,11 @@
 #include "engine/error.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/script/native_triggers.h"
+#include "engine/store/catalog.h"
+#include "engine/store/catalog_rights.h"
+#include "engine/store/catalog_routines.h"
+#include "engine/store/catalog_triggers.h"
+#include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
@@ -42,12 +47,9 @@ void Session::storeRoutine(const script::RoutineDef& def, const char* kind) {
   store::Dictionary& d = requireDictionary("CREATE PROCEDURE/FUNCTION");
   if (!d.isAdministrator())
     throw Error(code::AccessDenied, "only the administrator may create routines");
-  store::Statement s(db_,
-                     "INSERT INTO _dd_routines (name, kind, params, return_type, body) "
-                     "VALUES (?, ?, ?, ?, ?)");
-  s.bindAll({def.name, std::string(kind), serializeParams(def.params), def.returnType, def.body});
   try {
-    s.run();
+    store::insertRoutine(
+        db_, {def.name, std::string(kind), serializeParams(def.params), def.returnType, def.body});
   } catch (const Error& e) {
     if (e.code() == code::KeyViolation)
       throw Error(code::ObjectExists, "routine " + def.name + " already exists", def.name);
@@ -59,19 +61,17 @@ void Session::storeRoutine(const script::RoutineDef& def, const char* kind) {
 std::optional<script::RoutineDef> Session::loadRoutine(const std::string& name,
                                                        const char* kind) {
   if (!dictionary_) return std::nullopt;
-  store::Statement s(db_,
-                     "SELECT name, params, return_type, body FROM _dd_routines "
-                     "WHERE name = ? AND kind = ?");
-  s.bindAll({name, std::string(kind)});
-  if (!s.step()) return std::nullopt;
-  return script::RoutineDef{s.columnText(0), parseParams(s.columnText(1)), s.columnText(2),
-                            s.columnText(3)};
+  std::optional<store::RoutineRecord> r = store::findRoutine(db_, name, kind);
+  if (!r) return std::nullopt;
+  return script::RoutineDef{r->name, parseParams(r->params), r->returnType, r->body};
 }
 
-void Session::createProcedure(const script::RoutineDef& def) { storeRoutine(def, "procedure"); }
+void Session::createProcedure(const script::RoutineDef& def) {
+  storeRoutine(def, store::kProcedureKind);
+}
 
 void Session::createFunction(const script::RoutineDef& def) {
-  storeRoutine(def, "function");
+  storeRoutine(def, store::kFunctionKind);
   functions_->registerStoredFunction(def);
 }
 
@@ -83,15 +83,18 @@ void Session::createTrigger(const script::TriggerDef& def) {
   std::vector<std::string> columns;
   for (const FieldDef& f : table.fields) columns.push_back(f.name);
   script::checkNativeTrigger(def, columns);
-  store::Savepoint sp(db_, "_dd_trigger");
-  store::Statement s(db_,
-                     "INSERT INTO _dd_triggers (name, table_name, timing, event, body, no_memos, "
-                     "no_transaction, priority) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-  s.bindAll({def.name, table.name, std::int64_t(static_cast<int>(def.timing)),
-             std::int64_t(static_cast<int>(def.event)), def.body, std::int64_t(def.noMemos),
-             std::int64_t(def.noTransaction), std::int64_t(def.priority)});
+  store::Savepoint sp(db_, std::string(store::kReservedPrefix) + "trigger");
+  store::TriggerRecord record;
+  record.name = def.name;
+  record.table = table.name;
+  record.timing = static_cast<int>(def.timing);
+  record.event = static_cast<int>(def.event);
+  record.body = def.body;
+  record.noMemos = def.noMemos;
+  record.noTransaction = def.noTransaction;
+  record.priority = def.priority;
   try {
-    s.run();
+    store::insertTrigger(db_, record);
   } catch (const Error& e) {
     if (e.code() == code::KeyViolation)
       throw Error(code::ObjectExists, "trigger " + def.name + " already exists", def.name);
@@ -107,22 +110,18 @@ void Session::createTrigger(const script::TriggerDef& def) {
 std::shared_ptr<const script::StoredTrigger> Session::storedTrigger(const std::string& name) {
   std::string key = toLowerAscii(name);
   if (auto it = triggers_.find(key); it != triggers_.end()) return it->second;
-  store::Statement s(db_,
-                     "SELECT name, table_name, timing, event, body, no_memos, no_transaction, "
-                     "priority, enabled FROM _dd_triggers WHERE name = ?");
-  s.bind(1, name);
-  if (!s.step()) return nullptr;
+  std::optional<store::TriggerRecord> r = store::findTrigger(db_, name);
+  if (!r) return nullptr;
   auto t = std::make_shared<script::StoredTrigger>();
-  t->def.name = s.columnText(0);
-  t->def.table = s.columnText(1);
-  t->def.timing = static_cast<script::TriggerTiming>(s.columnInt(2));
-  t->def.event = static_cast<script::TriggerEvent>(s.columnInt(3));
-  t->def.body = s.columnText(4);
-  t->def.noMemos = s.columnInt(5) != 0;
-  t->def.noTransaction = s.columnInt(6) != 0;
-  t->def.priority = static_cast<int>(s.columnInt(7));
-  t->enabled = s.columnInt(8) != 0;
-  s.reset();
+  t->def.name = r->name;
+  t->def.table = r->table;
+  t->def.timing = static_cast<script::TriggerTiming>(r->timing);
+  t->def.event = static_cast<script::TriggerEvent>(r->event);
+  t->def.body = r->body;
+  t->def.noMemos = r->noMemos;
+  t->def.noTransaction = r->noTransaction;
+  t->def.priority = r->priority;
+  t->enabled = r->enabled;
   for (const FieldDef& f : dictionary_->tableDef(t->def.table).fields)
     t->columns.push_back(f.name);
   triggers_[key] = t;
@@ -147,12 +146,9 @@ void Session::createView(const script::ViewDef& def) {
       columns += (columns.empty() ? " (" : ", ") + quoteName(c);
     columns += ")";
   }
-  store::Savepoint sp(db_, "_dd_view");
+  store::Savepoint sp(db_, std::string(store::kReservedPrefix) + "view");
   store::exec(db_, "CREATE VIEW " + quoteName(def.name) + columns + " AS " + def.sqliteSelect);
-  store::Statement s(db_,
-                     "INSERT INTO _dd_views (name, sqlite_select, source_text) VALUES (?, ?, ?)");
-  s.bindAll({def.name, def.sqliteSelect, def.sourceText});
-  s.run();
+  store::insertView(db_, {def.name, def.sqliteSelect, def.sourceText});
   sp.release();
   settle();
 }
@@ -160,29 +156,23 @@ void Session::createView(const script::ViewDef& def) {
 void Session::grant(const script::GrantDef& def) {
   store::Dictionary& d = requireDictionary("GRANT");
   if (!d.isAdministrator()) throw Error(code::AccessDenied, "only the administrator may grant");
-  store::Statement s(db_,
-                     "INSERT OR IGNORE INTO _dd_rights (grantee, object, column_name, privilege) "
-                     "VALUES (?, ?, ?, ?)");
   std::vector<std::string> columns = def.columns.empty() ? std::vector<std::string>{""}
                                                          : def.columns;
-  for (const std::string& c : columns) {
-    s.bindAll({def.grantee, def.object, c, toUpperAscii(def.privilege)});
-    s.run();
-    s.reset();
-  }
+  for (const std::string& c : columns)
+    store::insertGrant(db_, {def.grantee, def.object, c, toUpperAscii(def.privilege)});
   settle();
 }
 
 std::optional<script::RoutineDef> Session::findProcedure(const std::string& name) {
   std::string key = toLowerAscii(name);
   if (auto it = procedures_.find(key); it != procedures_.end()) return it->second;
-  std::optional<script::RoutineDef> def = loadRoutine(name, "procedure");
+  std::optional<script::RoutineDef> def = loadRoutine(name, store::kProcedureKind);
   if (def) procedures_.emplace(std::move(key), *def);  // a missing one may be created later
   return def;
 }
 
 std::optional<script::RoutineDef> Session::findFunction(const std::string& name) {
-  return loadRoutine(name, "function");
+  return loadRoutine(name, store::kFunctionKind);
 }
 
 }  // namespace engine::connection

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
@@ -26,17 +27,7 @@ void bindParams(sqlite3* db, sqlite3_stmt* stmt, const script::Params& params) {
   for (const auto& [name, value] : params) {
     int index = sqlite3_bind_parameter_index(stmt, name.c_str());
     if (index == 0) continue;  // a parameter this statement does not use
-    int rc = SQLITE_OK;
-    if (isNull(value)) {
-      rc = sqlite3_bind_null(stmt, index);
-    } else if (auto* n = std::get_if<std::int64_t>(&value)) {
-      rc = sqlite3_bind_int64(stmt, index, *n);
-    } else if (auto* d = std::get_if<double>(&value)) {
-      rc = sqlite3_bind_double(stmt, index, *d);
-    } else {
-      const std::string& s = std::get<std::string>(value);
-      rc = sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-    }
+    const int rc = sqlite::bindValue(stmt, index, value);
     if (rc != SQLITE_OK) store::throwSqlite(db, rc);
   }
 }
@@ -93,16 +84,7 @@ void stepAll(sqlite3* db, sqlite3_stmt* stmt, RowSink* sink) {
     }
     std::vector<Value> row;
     row.reserve(static_cast<std::size_t>(columns));
-    for (int i = 0; i < columns; ++i) {
-      switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_NULL: row.emplace_back(std::monostate{}); break;
-        case SQLITE_INTEGER: row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(stmt, i))); break;
-        case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, i)); break;
-        default:
-          row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
-      }
-    }
+    for (int i = 0; i < columns; ++i) row.push_back(sqlite::columnValue(stmt, i));
     sink->row(row);
   }
   if (sink && !announced && columns > 0) announceColumns(stmt, columns, *sink);

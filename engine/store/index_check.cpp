@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/collation.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
@@ -75,8 +76,7 @@ struct KeptValue {
     if (type == SQLITE_INTEGER) i = sqlite3_column_int64(s, c);
     if (type == SQLITE_FLOAT) d = sqlite3_column_double(s, c);
     if (type == SQLITE_TEXT || type == SQLITE_BLOB)
-      text.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                  static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
+      text.assign(sqlite::columnTextOf(s, c));
   }
 };
 
@@ -118,8 +118,7 @@ int compareWithKept(const KeptValue& before, sqlite3_stmt* s, int c, const TextC
     double b = sqlite3_column_double(s, c);
     return a < b ? -1 : a > b ? 1 : 0;
   }
-  std::string_view b(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                     static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
+  std::string_view b = sqlite::columnTextOf(s, c);
   if (before.text == b) return 0;
   if (ra == 2 && text && !(digitsOnly(before.text) && digitsOnly(b)))
     return text->compare(before.text, b);
