@@ -4,9 +4,10 @@
 // (CREATE DATABASE, CREATE TABLE, system procedures, routines) reach the store.
 //
 // The session assembles the dictionary services per connection from small pieces beside it:
-// the SQL functions it registers (function_registry.h); the user's rights (rights_guard.h),
-// the links to other dictionaries (engine/links) and the DOS tables a statement names
-// (free_table_discovery.h), through which every statement of the user's SQL is prepared;
+// the SQL functions it registers (function_registry.h); the links to other dictionaries
+// (engine/links), the rewrite that normalises written values (normalised_writes.h), the user's
+// rights (rights_guard.h) and the DOS tables a statement names (free_table_discovery.h),
+// through which every statement of the user's SQL is prepared, in that order;
 // the statement cache, the steps of running a statement (statement_steps.h), the system
 // procedures (system_procedures.h) and the transactions (transactions.h). Routines,
 // triggers, views and grants are stored by session_catalog.cpp.
