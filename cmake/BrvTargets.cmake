@@ -1,15 +1,47 @@
 # Small helpers so that every folder declares its library and its tests the same way.
 #
-# brv_library(NAME DIR <dir> [QT] LIBS <libs...>)
-#   A static library of every .cpp below <dir>, tests/ folders excluded.
+# brv_library(NAME DIR <dir> [QT] [FLAT] [EXCLUDE <regex>...] LIBS <libs...> USES <libs...>)
+#   A static library of every .cpp below <dir> (FLAT: in <dir> itself, not in its folders),
+#   tests/ folders excluded. LIBS are linked PUBLIC: what uses this library may include their
+#   headers too. USES are linked PRIVATE: this library's own files include them, its users
+#   may not (a static library still hands them on to the link).
+# brv_interface_library(NAME LIBS <libs...>)
+#   A name for a group of libraries, linking nothing of its own.
+#
+# Every library is recorded with its folder and links; brv_write_library_table() writes them
+# to <build>/layers.json, the table tools/check_layers.py holds every include line to.
 # brv_tests(NAME DIR <dir> [QT] LIBS <libs...>)
 #   One GoogleTest executable of every .cpp in <dir>; a main.cpp there replaces gtest_main.
 
 set(BRV_EMPTY_SOURCE "${CMAKE_CURRENT_LIST_DIR}/empty.cpp")
 
+# A JSON array of the strings in `list`.
+function(brv_json_strings out)
+  set(items "")
+  foreach(item IN LISTS ARGN)
+    string(REPLACE "\\" "\\\\" item "${item}")
+    string(REPLACE "\"" "\\\"" item "${item}")
+    list(APPEND items "\"${item}\"")
+  endforeach()
+  list(JOIN items ", " joined)
+  set(${out} "[${joined}]" PARENT_SCOPE)
+endfunction()
+
+function(brv_record_library name dir flat excludes public private)
+  brv_json_strings(ex ${excludes})
+  brv_json_strings(pub ${public})
+  brv_json_strings(priv ${private})
+  set_property(GLOBAL APPEND PROPERTY BRV_LIBRARY_TABLE
+    "  {\"name\": \"${name}\", \"dir\": \"${dir}\", \"flat\": ${flat}, \"excludes\": ${ex}, \"public\": ${pub}, \"private\": ${priv}}")
+endfunction()
+
 function(brv_library name)
-  cmake_parse_arguments(A "QT" "DIR" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp" "${A_DIR}/*.h")
+  cmake_parse_arguments(A "QT;FLAT" "DIR" "LIBS;USES;EXCLUDE" ${ARGN})
+  if(A_FLAT)
+    file(GLOB srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp" "${A_DIR}/*.h")
+  else()
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${A_DIR}/*.cpp" "${A_DIR}/*.h")
+  endif()
   list(FILTER srcs EXCLUDE REGEX "/tests/")
   foreach(ex IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
@@ -19,7 +51,26 @@ function(brv_library name)
   if(A_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_USES})
+  if(A_FLAT)
+    set(flat true)
+  else()
+    set(flat false)
+  endif()
+  brv_record_library(${name} "${A_DIR}" ${flat} "${A_EXCLUDE}" "${A_LIBS}" "${A_USES}")
+endfunction()
+
+function(brv_interface_library name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${A_LIBS})
+  brv_record_library(${name} "" false "" "${A_LIBS}" "")
+endfunction()
+
+function(brv_write_library_table)
+  get_property(entries GLOBAL PROPERTY BRV_LIBRARY_TABLE)
+  list(JOIN entries ",\n" body)
+  file(WRITE "${CMAKE_BINARY_DIR}/layers.json" "[\n${body}\n]\n")
 endfunction()
 
 function(brv_tests name)

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ class Cursor {
   // True after first(), after prior() found no earlier record, and when the table is empty.
   virtual bool bof() const = 0;
   virtual std::int64_t recordCount() = 0;
+  // The number the table itself gives the current record, where it has one that stays with the
+  // record (a DOS table's record number, which a deleted record before it does not shift);
+  // nullopt where messages count the records instead.
+  virtual std::optional<std::int64_t> ownRecordNumber() const { return std::nullopt; }
 
   // --- the current record (or the pending one in Edit and Insert state)
   virtual Value value(int field) const = 0;

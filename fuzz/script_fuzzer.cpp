@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/connection.h"
+#include "engine/connection/connection.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/store/dictionary.h"
 #include "fuzz/fuzz_files.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"

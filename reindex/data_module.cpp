@@ -1,6 +1,6 @@
 #include "reindex/data_module.h"
 
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 
 namespace reindex {
 

@@ -7,7 +7,7 @@
 
 #include "engine/components/ads_query.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/text.h"
 #include "platform/atomic_file.h"
 #include "scripts/scripts.h"

@@ -7,7 +7,9 @@
 
 #include "batchmove/AdsBatchMove.h"
 #include "engine/components/ads_copy.h"
+#include "engine/connection/session.h"
 #include "engine/error.h"
+#include "engine/store/dictionary.h"
 #include "engine/tests/test_support.h"
 
 namespace {
@@ -153,7 +155,7 @@ TEST_F(BatchMoveTest, CopyReplacesTheRowsOfADictionaryTableAndKeepsItsDefinition
   EXPECT_FALSE(destination.FindKey({std::string("99999")}));
   // The definition made by the dictionary script stays: the unique index and the property.
   EXPECT_TRUE(destination.AdsIsIndexUnique());
-  engine::store::Dictionary* dict = connection.Handle()->dictionary();
+  engine::store::Dictionary* dict = engine::connection::sessionOf(*connection.Handle()).dictionary();
   ASSERT_EQ(1u, dict->tableDef("cis_kar").indexes.size());
   EXPECT_EQ("KCIS", dict->tableProperty("cis_kar", "Table_Default_Index"));
   destination.Append();
@@ -316,7 +318,7 @@ TEST_F(BatchMoveTest, CopyWithMappingsIntoADictionaryTableReplacesItsRowsAndKeep
   EXPECT_EQ("Ryža guľatozrnná extra kvalita", destination.FieldByName("kNaz").AsString());
   EXPECT_TRUE(destination.FieldByName("MJ").IsNull());  // not mapped
   // The table made by the dictionary script stays as it was: fields, unique index, property.
-  engine::store::Dictionary* dict = connection.Handle()->dictionary();
+  engine::store::Dictionary* dict = engine::connection::sessionOf(*connection.Handle()).dictionary();
   EXPECT_EQ(4u, dict->tableDef("cis_kar").fields.size());
   EXPECT_TRUE(destination.AdsIsIndexUnique());
   EXPECT_EQ("KCIS", dict->tableProperty("cis_kar", "Table_Default_Index"));

@@ -4,6 +4,7 @@
 
 #include "engine/access/access_errors.h"
 #include "engine/access/cte_names.h"
+#include "engine/store/catalog.h"
 #include "engine/text.h"
 
 namespace engine::access {
@@ -119,7 +120,7 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
     return checkLinked(action, db, a1, a2, inner);
   const char* table = a1;
   // The catalog holds the password hashes: no view, routine or trigger opens it to a user.
-  if (tableAction && !administrator_ && db != "temp" && startsWith(table, "_dd_"))
+  if (tableAction && !administrator_ && db != "temp" && table && store::isReservedName(table))
     return deny("user " + user_ + " may not read the dictionary's catalog (" + tableText(table) +
                     ")",
                 table);
@@ -175,7 +176,7 @@ int Authorizer::checkLinked(int action, const std::string& alias, const char* ta
   bool userLevel = enforce_ && running_.empty() && !insideDefinition(inner);
   const Rights& rights = userLevel ? it->second.forUser : it->second.forDictionary;
   std::string where = alias + "." + (table ? table : "");
-  if (!administrator_ && startsWith(table, "_dd_"))
+  if (!administrator_ && table && store::isReservedName(table))
     return deny("user " + user_ + " may not read the catalog of link " + alias + " (" + where +
                     ")",
                 where);

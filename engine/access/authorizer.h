@@ -12,7 +12,7 @@
 // dictionary's rights, as the bodies of triggers do (SQLite names the view or trigger). SQLite
 // names a common table expression in the same place, so a name the user's statement declares
 // for one is never taken for a view or trigger (cte_names.h): what such a body reads is the
-// user's own read. The catalog (`_dd_*`, password hashes among it) is the administrator's
+// user's own read. The catalog (store/catalog.h, password hashes among it) is the administrator's
 // alone, inside views, routines and triggers too.
 //
 // Every table a statement of the user's SQL reads or writes, whoever the user, must also have

@@ -1,6 +1,6 @@
 #include "engine/access/rights.h"
 
-#include "engine/store/sqlite.h"
+#include "engine/store/catalog_rights.h"
 #include "engine/text.h"
 
 namespace engine::access {
@@ -32,10 +32,8 @@ Rights Rights::all() {
 
 Rights Rights::load(sqlite3* db, const std::string& schema, const std::string& user) {
   Rights r;
-  store::Statement s(db, "SELECT object, column_name, privilege FROM " + quoteName(schema) +
-                             "._dd_rights WHERE grantee IN ('PUBLIC', ?)");
-  s.bind(1, user);
-  while (s.step()) r.add(s.columnText(0), s.columnText(1), s.columnText(2));
+  for (const store::GrantRecord& g : store::grantsReaching(db, schema, user))
+    r.add(g.object, g.column, g.privilege);
   return r;
 }
 

@@ -1,4 +1,4 @@
-// The rights one user holds in one dictionary, as GRANT stored them in _dd_rights: whole
+// The rights one user holds in one dictionary, as GRANT stored them in the catalog: whole
 // objects (tables, views, routines) and single columns, for the user's own name and PUBLIC.
 // Kept in memory because SQLite's authorizer may not run statements of its own.
 #pragma once

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/connection.h"
+#include "engine/connection/connection.h"
 
 class TAdsDataSet;
 

@@ -1,14 +1,12 @@
 #include "engine/components/ads_copy.h"
 
 #include <cstring>
-#include "engine/components/ads_content_check.h"
-#include "engine/store/field_values.h"
-
 #include <filesystem>
 #include <vector>
 
-#include "engine/dbf/free_table_cursor.h"
+#include "engine/components/ads_content_check.h"
 #include "engine/error.h"
+#include "engine/field_values.h"
 
 namespace {
 
@@ -56,12 +54,9 @@ void copyRecords(engine::Cursor& source, engine::Cursor& destination,
                  const engine::CopiedRow& copiedRow = {}) {
   std::vector<int> pairs = pairFieldsByName(source, destination);
   // A DOS table's messages name its own record numbers, which a deleted record shifts.
-  auto* dosTable = dynamic_cast<engine::dbf::FreeTableCursor*>(&source);
   destination.appendAll(
       source, pairs,
-      [dosTable](std::int64_t ordinal) {
-        return dosTable ? static_cast<std::int64_t>(dosTable->recno()) : ordinal;
-      },
+      [&source](std::int64_t ordinal) { return source.ownRecordNumber().value_or(ordinal); },
       progress, copiedRow);
 }
 
@@ -238,7 +233,7 @@ UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* desti
       RowHash h;
       for (std::size_t d = 0; d < fields.size(); ++d) {
         if (sourceOf[d] < 0) continue;
-        h.value(canonical(engine::store::normalizeForField(
+        h.value(canonical(engine::normalizeForField(
             table, fields[d], values[static_cast<std::size_t>(sourceOf[d])])));
       }
       ++out.source.records;

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/text.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "engine/components/guarded.h"
 #include "engine/error.h"
-#include "engine/script/parser.h"
 #include "engine/text.h"
 
 namespace {
@@ -12,7 +11,7 @@ namespace {
 using engine::components::guarded;
 
 // Keeps the column names and rows of the most recent query of a script.
-class LastResult : public engine::script::RowSink {
+class LastResult : public engine::RowSink {
  public:
   void columns(const std::vector<std::string>& names) override {
     names_ = names;
@@ -71,7 +70,7 @@ engine::Connection& TAdsQuery::connection() {
 }
 
 void TAdsQuery::Prepare() {
-  guarded([&] { engine::script::parseScript(SQL.Text()); });
+  guarded([&] { engine::Connection::checkScript(SQL.Text()); });
 }
 
 void TAdsQuery::run(bool keepRows) {

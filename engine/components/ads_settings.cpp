@@ -1,6 +1,6 @@
 #include "engine/components/ads_settings.h"
 
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 
 std::string TAdsSettings::DateFormat() const { return engine::dateFormat(); }
 

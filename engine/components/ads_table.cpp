@@ -125,7 +125,7 @@ void TAdsTable::applyIndex() {
   if (engine::equalsIgnoreCase(tag, "ADS_DEFAULT")) {
     tag.clear();
     if (isDictionaryTable())
-      tag = AdsConnection->Handle()->dictionary()->tableProperty(baseName(), "Table_Default_Index");
+      tag = AdsConnection->Handle()->tableProperty(baseName(), "Table_Default_Index");
   }
   cursor_->setIndex(tag);
 }
@@ -250,7 +250,7 @@ void TAdsTable::DeleteTable() {
   Close();
   guarded([&] {
     if (isDictionaryTable())
-      AdsConnection->Handle()->dictionary()->deleteTable(baseName());
+      AdsConnection->Handle()->deleteTable(baseName());
     else
       engine::deleteFreeTable(freeRef());
   });

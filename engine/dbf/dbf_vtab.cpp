@@ -10,6 +10,7 @@
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 
@@ -200,16 +201,7 @@ int eof(sqlite3_vtab_cursor* cursor) {
 int column(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int i) {
   auto* scan = static_cast<Scan*>(cursor);
   try {
-    const Value v = scan->table->value(scan->raw, i, scan->recno);
-    if (auto n = std::get_if<std::int64_t>(&v)) {
-      sqlite3_result_int64(context, *n);
-    } else if (auto d = std::get_if<double>(&v)) {
-      sqlite3_result_double(context, *d);
-    } else if (auto s = std::get_if<std::string>(&v)) {
-      sqlite3_result_text(context, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-    } else {
-      sqlite3_result_null(context);
-    }
+    sqlite::setResult(context, scan->table->value(scan->raw, i, scan->recno));
   } catch (const std::exception& e) {
     sqlite3_result_error(context, sqliteMessage(e).c_str(), -1);
   }

@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
+#include "engine/sqlite_value.h"
 
 namespace engine::functions {
 
@@ -17,29 +18,9 @@ struct Binding {
 };
 
 ScalarValue argumentOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return ScalarValue(static_cast<std::int64_t>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return ScalarValue(sqlite3_value_double(v));
-    case SQLITE_NULL: return ScalarValue{};
-    default: {
-      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
-      const int n = sqlite3_value_bytes(v);
-      return ScalarValue(std::string(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(n)));
-    }
-  }
-}
-
-void setResult(sqlite3_context* ctx, const ScalarValue& result) {
-  const engine::Value v = toValue(result);
-  switch (v.index()) {
-    case 0: sqlite3_result_null(ctx); break;
-    case 1: sqlite3_result_int64(ctx, std::get<std::int64_t>(v)); break;
-    case 2: sqlite3_result_double(ctx, std::get<double>(v)); break;
-    default: {
-      const std::string& s = std::get<std::string>(v);
-      sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
-  }
+  engine::Value value = sqlite::valueOf(v);
+  if (auto* text = std::get_if<std::string>(&value)) return ScalarValue(std::move(*text));
+  return fromValue(value);
 }
 
 void invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -48,7 +29,7 @@ void invoke(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     std::vector<ScalarValue> args;
     args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) args.push_back(argumentOf(argv[i]));
-    setResult(ctx, call(*binding->function, args, *binding->env));
+    sqlite::setResult(ctx, toValue(call(*binding->function, args, *binding->env)));
   } catch (const Error& e) {
     // The message first: setting the code alone would replace it by SQLite's generic text.
     sqlite3_result_error(ctx, e.what(), -1);

@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
-#include "engine/script/normalised_writes.h"
+#include "engine/store/catalog.h"
+#include "engine/store/catalog_rules.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -151,18 +153,19 @@ struct CascadeTarget {
 
 class CascadeFunction {
  public:
+  explicit CascadeFunction(WriteNormaliser normalise) : normalise(normalise) {}
+  const WriteNormaliser normalise;
+
   // The rule's child and message, read from the catalog once per connection.
   const CascadeTarget& target(sqlite3* db, const std::string& rule) {
     auto it = rules_.find(toLowerAscii(rule));
     if (it != rules_.end()) return it->second;
-    store::Statement s(db,
-                       "SELECT r.child, i.expression, r.cascade_failed_message FROM _dd_ri_rules r "
-                       "JOIN _dd_indexes i ON i.table_name = r.child AND i.tag = r.tag "
-                       "WHERE r.name = ?");
-    s.bind(1, rule);
-    if (!s.step())
+    std::optional<store::RuleRecord> stored = store::findRule(db, rule);
+    std::optional<std::string> childKey;
+    if (stored) childKey = store::childKeyExpression(db, *stored);
+    if (!childKey)
       throw Error(engine::code::ObjectNotFound, "integrity rule " + rule + " does not exist", rule);
-    CascadeTarget t{s.columnText(0), keyFields(s.columnText(1)), s.columnText(2)};
+    CascadeTarget t{stored->child, keyFields(*childKey), stored->cascadeMessage};
     return rules_.emplace(toLowerAscii(rule), std::move(t)).first->second;
   }
 
@@ -191,7 +194,7 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
       for (std::size_t i = 0; i < n; ++i)
         set += (i ? ", " : "") + quoteName(t.childKey[i]) + " = ?" + std::to_string(n + i + 1);
       // The parent's key normalised for the child's fields, as any statement's values are.
-      sql = script::normaliseWrites(
+      sql = function->normalise(
           db, "UPDATE " + quoteName(t.child) + " SET " + set + " WHERE " + where);
     } else {
       sql = "DELETE FROM " + quoteName(t.child) + " WHERE " + where;
@@ -223,24 +226,17 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }  // namespace
 
 void dropRulesOfTable(sqlite3* db, const std::string& table) {
-  store::Statement rules(db, "SELECT name FROM _dd_ri_rules WHERE parent = ?1 COLLATE NOCASE "
-                                 "OR child = ?1 COLLATE NOCASE");
-  rules.bind(1, table);
-  std::vector<std::string> names;
-  while (rules.step()) names.push_back(rules.columnText(0));
-  rules.reset();
-  for (const std::string& rule : names) {
+  for (const std::string& rule : store::rulesOfTable(db, table)) {
     for (const char* suffix : kNativeTriggerSuffixes)
       store::exec(db, "DROP TRIGGER IF EXISTS " + quoteName("_ri_" + rule + "_" + suffix));
-    store::Statement forget(db, "DELETE FROM _dd_ri_rules WHERE name = ?");
-    forget.bind(1, rule);
-    forget.run();
+    store::forgetRule(db, rule);
   }
 }
 
-void registerCascadeFunction(sqlite3* db) {
+void registerCascadeFunction(sqlite3* db, WriteNormaliser normalise) {
   int rc = sqlite3_create_function_v2(
-      db, kCascadeFunction, -1, SQLITE_UTF8, new CascadeFunction, runCascade, nullptr, nullptr,
+      db, kCascadeFunction, -1, SQLITE_UTF8, new CascadeFunction(normalise), runCascade, nullptr,
+      nullptr,
       [](void* p) { delete static_cast<CascadeFunction*>(p); });
   if (rc != SQLITE_OK) store::throwSqlite(db, rc, kCascadeFunction);
 }
@@ -281,15 +277,11 @@ void createReferentialIntegrity(store::Dictionary& dictionary, const std::vector
   r.cascadeMessage = args.text(8);
 
   sqlite3* db = dictionary.db();
-  store::Savepoint sp(db, "_dd_ri");
-  store::Statement s(db,
-                     "INSERT INTO _dd_ri_rules (name, parent, child, tag, update_rule, "
-                     "delete_rule, fail_table, no_parent_message, cascade_failed_message) "
-                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  s.bindAll({r.name, r.parent, r.child, tag, std::int64_t(r.updateRule),
-             std::int64_t(r.deleteRule), failTable, r.noParentMessage, r.cascadeMessage});
+  store::Savepoint sp(db, std::string(store::kReservedPrefix) + "ri");
   try {
-    s.run();
+    store::insertRule(db, store::RuleRecord{r.name, r.parent, r.child, tag, r.updateRule,
+                                            r.deleteRule, failTable, r.noParentMessage,
+                                            r.cascadeMessage});
   } catch (const Error& e) {
     if (e.code() == engine::code::KeyViolation)
       throw Error(engine::code::ObjectExists, "integrity rule " + r.name + " already exists",

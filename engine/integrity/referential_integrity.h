@@ -29,7 +29,12 @@ void createReferentialIntegrity(store::Dictionary& dictionary, const std::vector
 // gone). Part of deleting a table; the caller provides the transaction.
 void dropRulesOfTable(sqlite3* db, const std::string& table);
 
-// Registers `__ri_cascade` on `db`.
-void registerCascadeFunction(sqlite3* db);
+// The rewrite every statement of the connection goes through before it is prepared, so that
+// the values it writes are normalised for their fields (the connection's, which owns it).
+using WriteNormaliser = std::string (*)(sqlite3* db, const std::string& sql);
+
+// Registers `__ri_cascade` on `db`. A cascading update's statement goes through `normalise`,
+// as any statement's values do.
+void registerCascadeFunction(sqlite3* db, WriteNormaliser normalise);
 
 }  // namespace engine::integrity

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/script/native_triggers.h"
+#include "engine/store/catalog_triggers.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
@@ -17,21 +18,15 @@ void bindStoredTriggers(store::Dictionary& dictionary, const std::string& tableT
   std::vector<std::string> columns;
   for (const FieldDef& f : table.fields) columns.push_back(f.name);
   sqlite3* db = dictionary.db();
-  // rowid follows creation: a trigger created later fires later among equal priorities.
-  store::Statement s(db,
-                     "SELECT name, timing, event FROM _dd_triggers "
-                     "WHERE table_name = ? AND enabled <> 0 ORDER BY priority, rowid");
-  s.bind(1, table.name);
   std::vector<TriggerDef> stored;
-  while (s.step()) {
+  for (const store::TriggerRecord& t : store::enabledTriggersOf(db, table.name)) {
     TriggerDef def;
-    def.name = s.columnText(0);
+    def.name = t.name;
     def.table = table.name;
-    def.timing = static_cast<TriggerTiming>(s.columnInt(1));
-    def.event = static_cast<TriggerEvent>(s.columnInt(2));
+    def.timing = static_cast<TriggerTiming>(t.timing);
+    def.event = static_cast<TriggerEvent>(t.event);
     stored.push_back(std::move(def));
   }
-  s.reset();
   for (TriggerTiming timing : {TriggerTiming::Before, TriggerTiming::After}) {
     for (TriggerEvent event : {TriggerEvent::Insert, TriggerEvent::Update, TriggerEvent::Delete}) {
       std::vector<TriggerDef> firing;
@@ -46,9 +41,7 @@ void bindStoredTriggers(store::Dictionary& dictionary, const std::string& tableT
 }
 
 void forgetStoredTriggers(sqlite3* db, const std::string& table) {
-  store::Statement s(db, "DELETE FROM _dd_triggers WHERE table_name = ?");
-  s.bind(1, table);
-  s.run();
+  store::forgetTriggersOf(db, table);
 }
 
 }  // namespace engine::integrity

@@ -3,7 +3,7 @@
 // Each table, timing and event has at most one native trigger, which hands the row to every
 // switched-on stored trigger of that event in order: lower PRIORITY first, and among equal
 // priorities the one created first. The native triggers are made again from the catalog
-// (_dd_triggers) whenever a trigger of the table is created or switched, so the order and the
+// whenever a trigger of the table is created or switched, so the order and the
 // switch are the dictionary's, seen by every connection and undone with a rollback.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Switching a dictionary's triggers off and on (sp_DisableTriggers, sp_EnableTriggers).
 //
-// The state lives in the dictionary: _dd_triggers.enabled, and the native SQLite triggers of
+// The state lives in the dictionary: the catalog's switch of each trigger, and the native SQLite triggers of
 // the table are made again without the switched-off triggers (trigger_binding.h). A
 // switched-off trigger thus costs nothing per row, the switch commits or rolls back with the
 // transaction around it, and every connection sees it. Integrity rules

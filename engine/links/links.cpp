@@ -8,6 +8,8 @@
 #include "engine/links/link_path.h"
 #include "engine/links/link_verifier.h"
 #include "engine/store/catalog.h"
+#include "engine/store/catalog_links.h"
+#include "engine/store/catalog_users.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/writer_turn.h"
@@ -62,10 +64,9 @@ class TargetCatalog {
 
   // The stored hash and administrator flag of `user`; refused when there is no such user.
   std::pair<std::string, bool> user(const std::string& name, const std::string& alias) {
-    store::Statement s(db_, "SELECT password_hash, is_admin FROM _dd_users WHERE name = ?");
-    s.bind(1, name);
-    if (!s.step()) throw refused(alias);
-    return {s.columnText(0), s.columnInt(1) != 0};
+    std::optional<store::UserRecord> user = store::findUser(db_, name);
+    if (!user) throw refused(alias);
+    return {user->passwordHash, user->isAdmin};
   }
 
   Error refused(const std::string& alias) const {
@@ -121,13 +122,9 @@ void createLink(store::Dictionary& dictionary, const std::vector<Value>& values)
   (void)isAdmin;
   if (!store::verifyPassword(hash, args.text(6))) throw catalog.refused(alias);
 
-  store::Statement s(dictionary.db(),
-                     "INSERT INTO _dd_links (alias, path, is_global, auth_active_user, "
-                     "static_path, user_name, verifier) VALUES (?, ?, ?, ?, ?, ?, ?)");
-  s.bindAll({alias, path, std::int64_t(args.flag(2)), std::int64_t(0),
-             std::int64_t(args.flag(4)), user, makeVerifier(hash)});
   try {
-    s.run();
+    store::insertLink(dictionary.db(), store::LinkRecord{alias, path, args.flag(2), false,
+                                                          args.flag(4), user, makeVerifier(hash)});
   } catch (const Error& e) {
     if (e.code() == engine::code::KeyViolation)
       throw Error(engine::code::ObjectExists, "link " + alias + " already exists", alias);
@@ -145,9 +142,8 @@ LinkAttacher::~LinkAttacher() = default;
 
 void LinkAttacher::reload() {
   links_.clear();
-  store::Statement s(dictionary_.db(), "SELECT alias, path, user_name, verifier FROM _dd_links");
-  while (s.step())
-    links_.push_back({s.columnText(0), s.columnText(1), s.columnText(2), s.columnText(3)});
+  for (const store::LinkRecord& l : store::links(dictionary_.db()))
+    links_.push_back({l.alias, l.path, l.userName, l.verifier});
 }
 
 void LinkAttacher::attachNamedIn(const std::string& sql) {

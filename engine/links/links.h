@@ -1,4 +1,4 @@
-// Links to other dictionaries: sp_CreateLink records them in _dd_links, and a connection
+// Links to other dictionaries: sp_CreateLink records them in the catalog, and a connection
 // attaches a linked dictionary under its alias the first time one of its statements names
 // "alias.", so that "LinkIco.cis_obd" is plain SQL. A linked dictionary stays attached while
 // the connection lives; SQLite attaches at most 10.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/functions/environment.h"
+#include "engine/row_sink.h"
 #include "engine/schema.h"
 #include "engine/value.h"
 
@@ -25,13 +26,8 @@ namespace engine::script {
 // exactly as it stands in the statement text.
 using Params = std::vector<std::pair<std::string, engine::Value>>;
 
-// Receives the result of a query: the column names once, then every row.
-class RowSink {
- public:
-  virtual ~RowSink() = default;
-  virtual void columns(const std::vector<std::string>& names) = 0;
-  virtual void row(const std::vector<engine::Value>& values) = 0;
-};
+// Receives the result of a query (engine/row_sink.h).
+using RowSink = engine::RowSink;
 
 // A parameter of a stored routine, with its declared type as written ("Char(5)").
 struct RoutineParam {

@@ -6,16 +6,28 @@
 //
 // One interpreter serves one connection and may be entered again while it runs: a statement
 // it executes can fire a trigger or call a stored function whose callback calls back in.
+//
+// The class is written in several files, one concern each:
+//   interpreter.cpp     entering a script, its parameters
+//   statements.cpp      the dispatch over statement kinds; IF, WHILE, blocks, RETURN
+//   variables.cpp       DECLARE, assignment, finding a variable (frame.h: what a frame holds)
+//   queries.cpp         what SQLite runs, SELECT ... INTO (sql_binding.h: the values bound)
+//   expressions.cpp     computing expressions and calling functions
+//   cursors.cpp         DECLARE/OPEN/FETCH/CLOSE of a cursor
+//   routines.cpp        calling stored procedures and functions, firing triggers
+//                       (compiled_routines.h: their parsed bodies, kept)
+//   error_handling.cpp  TRY ... CATCH ALL and RAISE
+//   transactions.cpp    BEGIN/COMMIT/ROLLBACK, and what an error leaves open
+//   definitions.cpp     CREATE DATABASE/TABLE/PROCEDURE/FUNCTION/TRIGGER/VIEW, GRANT
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/script/ast.h"
+#include "engine/script/compiled_routines.h"
 #include "engine/script/host.h"
 #include "engine/script/runtime_value.h"
 
@@ -26,6 +38,8 @@ struct RowFrame {
   std::vector<std::string> columns;
   std::vector<engine::Value> values;
 };
+
+struct Frame;
 
 class Interpreter {
  public:
@@ -60,49 +74,59 @@ class Interpreter {
   static constexpr int MaxDepth = 64;
 
  private:
-  struct Frame;
   enum class Flow { Next, Return, Break, Continue };
 
   Flow runBlock(const Block& block, Frame& frame);
   Flow runStatement(const Statement& s, Frame& frame);
+
+  // One overload per statement kind, each in the file of its concern. runStatement hands the
+  // statement to them with std::visit, so a statement kind without its overload here does not
+  // compile. `at` is the statement, for the line and column an error names.
+  Flow execute(const IfStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const WhileStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const BlockStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const LoopControlStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const ReturnStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const DeclareStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const AssignStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const SqlStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const SelectIntoStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const SelectIntoTableStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CursorStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const ExecuteProcedureStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const TryStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const RaiseStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const TransactionStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CreateDatabaseStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CreateTableStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CreateRoutineStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CreateTriggerStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const CreateViewStatement& x, const Statement& at, Frame& frame);
+  Flow execute(const GrantStatement& x, const Statement& at, Frame& frame);
+
   bool appendInPlace(const AssignStatement& assign, Frame& frame);
   RtValue evaluate(const Expr& e, Frame& frame);
+  RtValue evaluateVariable(const Expr& e, Frame& frame);
+  RtValue evaluateRowColumn(const Expr& e, Frame& frame);
+  RtValue evaluateBinary(const Expr& e, Frame& frame);
   RtValue evaluateCall(const Expr& e, Frame& frame);
   RtValue evaluateCase(const Expr& e, Frame& frame);
+  RtValue evaluateCast(const Expr& e, Frame& frame);
 
-  RtValue& variable(Frame& frame, const std::string& name, int line, int column);
-  Params bindings(const SqlText& sql, Frame& frame, std::string& statement);
   void executeSql(const SqlText& sql, Frame& frame, RowSink* sink);
+  // The first column of the first row of an expression SQLite computes; null without a row.
   RtValue queryValue(const SqlText& sql, Frame& frame);
-  void executeProcedure(const ExecuteProcedureStatement& s, Frame& frame);
-  void cursorStatement(const CursorStatement& c, Frame& frame, int line, int column);
+  RtValue firstValue(const std::string& statement, const Params& params);
   bool fetch(Frame& frame, const std::string& name, int line, int column);
   RtValue invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink);
-  struct CompiledRoutine;
-  // The parsed body and declared types of a routine, parsed once and kept while its
-  // definition stays the same.
-  std::shared_ptr<const CompiledRoutine> compiled(bool isTrigger, const std::string& name,
-                                                  const std::string& body,
-                                                  const std::vector<RoutineParam>& params,
-                                                  const std::string& returnType);
+  // After an error: rolls back a transaction the script began and left open.
+  void rollBackLeftOpen(bool wasInTransaction);
 
   ScriptHost& host_;
   std::map<std::string, engine::Value, std::less<>> parameters_;
   std::unique_ptr<Frame> scriptFrame_;
-  // Names compared without regard to case, found without making a lower-case copy: they are
-  // looked up on every call of a routine and every firing of a trigger.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-  using CompiledByName =
-      std::unordered_map<std::string, std::shared_ptr<const CompiledRoutine>, NameHash, NameEqual>;
-  CompiledByName routines_;
-  CompiledByName triggers_;
+  CompiledRoutines routines_;
+  CompiledRoutines triggers_;
   int depth_ = 0;
   bool returned_ = false;
 };

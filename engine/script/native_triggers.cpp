@@ -2,6 +2,8 @@
 
 #include "engine/error.h"
 #include "engine/script/script_error.h"
+#include "engine/sqlite_value.h"
+#include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
@@ -19,18 +21,6 @@ struct TriggerFunction {
   TriggerLookup lookup;
 };
 
-engine::Value valueOf(sqlite3_value* v) {
-  switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return sqlite3_value_double(v);
-    case SQLITE_NULL: return std::monostate{};
-    default: {
-      const unsigned char* text = sqlite3_value_text(v);
-      return std::string(text ? reinterpret_cast<const char*>(text) : "",
-                         static_cast<std::size_t>(sqlite3_value_bytes(v)));
-    }
-  }
-}
 
 void fail(sqlite3_context* ctx, const engine::Error& e) {
   std::string message = engine::store::markedMessage(e.code(), e.what());
@@ -63,9 +53,9 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                           name);
     }
     RowFrame oldRow{columns, {}}, newRow{columns, {}};
-    for (std::size_t i = 0; i < oldCount; ++i) oldRow.values.push_back(valueOf(argv[2 + i]));
+    for (std::size_t i = 0; i < oldCount; ++i) oldRow.values.push_back(sqlite::valueOf(argv[2 + i]));
     for (std::size_t i = 0; i < newCount; ++i) {
-      newRow.values.push_back(valueOf(argv[2 + oldCount + i]));
+      newRow.values.push_back(sqlite::valueOf(argv[2 + oldCount + i]));
     }
     f->interpreter->runTrigger(trigger->def, oldCount ? &oldRow : nullptr,
                                newCount ? &newRow : nullptr);
@@ -124,7 +114,7 @@ const char* eventWord(TriggerEvent event) {
 
 std::string nativeTriggerName(const std::string& table, TriggerTiming timing,
                               TriggerEvent event) {
-  return engine::toLowerAscii(std::string("_dd_fire_") + timingWord(timing) + "_" +
+  return engine::toLowerAscii(std::string(store::kReservedPrefix) + "fire_" + timingWord(timing) + "_" +
                               eventWord(event) + "_") +
          table;
 }

@@ -44,7 +44,7 @@ void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLooku
 void checkNativeTrigger(const TriggerDef& def, const std::vector<std::string>& columns);
 
 // The name of the native trigger that fires the stored triggers of `table` at `timing` on
-// `event` ("_dd_fire_after_insert_moves").
+// `event`: the store's reserved prefix, then "fire_after_insert_moves" for example.
 std::string nativeTriggerName(const std::string& table, TriggerTiming timing, TriggerEvent event);
 
 // The statement that creates the native trigger firing `firing` (stored triggers of one

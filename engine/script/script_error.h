@@ -28,4 +28,11 @@ inline engine::Error scriptError(int errorCode, int line, int column, const std:
                                       std::to_string(column) + ": " + message);
 }
 
+// Running out of memory is an error of the script like any other: it has a code, CATCH ALL
+// handles it, and it crosses SQLite's callbacks with its code kept.
+inline engine::Error outOfMemory() {
+  return engine::Error(code::OutOfMemory,
+                       "out of memory: the script holds more data than there is memory for");
+}
+
 }  // namespace engine::script

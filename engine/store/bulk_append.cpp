@@ -4,9 +4,9 @@
 #include <charconv>
 
 #include "engine/error.h"
+#include "engine/field_values.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/duplicate_keys.h"
-#include "engine/store/field_values.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"

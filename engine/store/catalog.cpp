@@ -39,6 +39,11 @@ const std::vector<std::pair<std::string, std::string>>& defaultProperties() {
   return props;
 }
 
+bool isReservedName(std::string_view name) {
+  return name.size() >= kReservedPrefix.size() &&
+         equalsIgnoreCase(name.substr(0, kReservedPrefix.size()), kReservedPrefix);
+}
+
 void createCatalog(sqlite3* db) {
   exec(db, R"(
     CREATE TABLE _dd_properties (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT NOT NULL);

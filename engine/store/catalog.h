@@ -15,12 +15,18 @@
 //   _dd_views             name, sqlite_select, source_text
 //   _dd_ri_rules          name, parent, child, tag, update_rule, delete_rule, fail_table,
 //                         no_parent_message, cascade_failed_message
+//
+// Only the store reads and writes these tables, through the functions of catalog_*.h (one
+// file per subject); every other layer calls those functions and never names a catalog table.
+// The engine's own objects in a store (SQL functions, native triggers, savepoints) carry the
+// same prefix, so no user object can take their names.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +36,12 @@ namespace engine::store {
 
 inline constexpr int kCatalogVersion = 1;
 inline constexpr const char* kAdministrator = "AdsSys";
+// The prefix of the catalog's tables and of the engine's own objects in a store.
+inline constexpr std::string_view kReservedPrefix = "_dd_";
+
+// True when `name` begins with the reserved prefix (in any case): a catalog table or an
+// object of the engine's own.
+bool isReservedName(std::string_view name);
 
 // Creates the catalog tables and the default properties in an empty store.
 void createCatalog(sqlite3* db);

@@ -10,14 +10,15 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/cursor.h"
 #include "engine/schema.h"
+#include "engine/store/collation.h"
 #include "engine/store/file_journal.h"
 #include "engine/store/writer_turn.h"
 #include "platform/filelock.h"
@@ -57,7 +58,14 @@ class Dictionary {
 
   // --- tables
   void createTable(const TableDef& def);
+  // Deletes the table: its catalog description, its SQL table and its files, after the
+  // removal steps of the layers above the store (addTableRemovalStep), in one change.
   void deleteTable(const std::string& name);
+  // What the layers above the store keep about a table (integrity rules, stored triggers,
+  // grants) goes with it: each such layer adds a step, which deleteTable runs inside its
+  // transaction before the table goes.
+  using TableRemovalStep = std::function<void(sqlite3* db, const std::string& table)>;
+  void addTableRemovalStep(TableRemovalStep step);
   bool hasTable(const std::string& name);
   std::vector<std::string> tableNames();
   // The catalog's definition (fields and indexes); TableNotFound when there is none.
@@ -105,8 +113,7 @@ class Dictionary {
   Dictionary(sqlite3* db, std::filesystem::path file, platform::FileLock lock);
   void login(const std::string& user, const std::string& password);
   void writeAdi(const std::string& table, const CollationStamp& stamp = currentCollationStamp());
-  template <class F>
-  void atomically(const char* name, F&& change);
+  void atomically(const char* name, const std::function<void()>& change);
 
   sqlite3* db_;
   std::filesystem::path file_;
@@ -115,6 +122,7 @@ class Dictionary {
   std::string user_;
   bool isAdmin_ = false;
   FileJournal journal_;
+  std::vector<TableRemovalStep> removalSteps_;
 };
 
 // Opens a store connection with the engine's collations, SQL functions and settings

@@ -1,8 +1,8 @@
 #include "engine/store/dictionary_table.h"
 
 #include "engine/error.h"
+#include "engine/field_values.h"
 #include "engine/store/dictionary.h"
-#include "engine/store/field_values.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/error.h"
+#include "engine/sqlite_value.h"
+#include "engine/store/collation.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -54,12 +55,7 @@ struct KeyValue {
       case SQLITE_INTEGER: i = sqlite3_column_int64(s, c); break;
       case SQLITE_FLOAT: d = sqlite3_column_double(s, c); break;
       case SQLITE_NULL: break;
-      default: {
-        const char* p = type == SQLITE_TEXT
-                            ? reinterpret_cast<const char*>(sqlite3_column_text(s, c))
-                            : static_cast<const char*>(sqlite3_column_blob(s, c));
-        text = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
-      }
+      default: text = sqlite::columnTextOf(s, c);  // a blob's bytes as they are
     }
   }
 

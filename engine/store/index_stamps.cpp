@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/store/catalog.h"
 #include "engine/store/table_files.h"
 #include "engine/text.h"
 
@@ -20,7 +21,7 @@ std::optional<Error> IndexStampCheck::check(const char* schema, const char* tabl
   if (!table || !*table) return std::nullopt;
   std::string db = schema && *schema ? schema : "main";
   if (equalsIgnoreCase(db, "temp") || equalsIgnoreCase(std::string(table).substr(0, 7), "sqlite_") ||
-      equalsIgnoreCase(std::string(table).substr(0, 4), "_dd_"))
+      isReservedName(table))
     return std::nullopt;
 
   const CollationStamp current = currentCollationStamp();

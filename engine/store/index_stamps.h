@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "engine/collation.h"
 #include "engine/error.h"
+#include "engine/store/collation.h"
 
 namespace engine::store {
 

@@ -3,7 +3,7 @@
 #include <sodium.h>
 
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 
 namespace engine::store {
 

@@ -4,11 +4,13 @@
 #include <memory>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/field_values.h"
 #include "engine/schema.h"
-#include "engine/store/field_values.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_files.h"
 
@@ -40,10 +42,9 @@ void rtrimFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_value(ctx, argv[0]);
     return;
   }
-  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  int n = sqlite3_value_bytes(argv[0]);
-  while (n > 0 && t[n - 1] == ' ') --n;
-  sqlite3_result_text(ctx, t, n, SQLITE_TRANSIENT);
+  std::string_view t = sqlite::textOf(argv[0]);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  sqlite3_result_text(ctx, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
 // The table and fields a _dd_fits check is about, parsed once per statement.
@@ -126,8 +127,9 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
     case FieldType::Char:
     case FieldType::CIChar: {
       if (type != SQLITE_TEXT || f.length <= 0) return {};
-      const unsigned char* t = sqlite3_value_text(v);
-      int n = sqlite3_value_bytes(v);
+      const std::string_view text = sqlite::textOf(v);
+      const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+      const int n = static_cast<int>(text.size());
       if (n > 0 && t[n - 1] == ' ') {
         code = code::WrongValueType;
         return label() + "text with trailing blanks, which the field does not keep";
@@ -172,8 +174,7 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
     case FieldType::Timestamp: {
       if (type == SQLITE_TEXT) {
         try {
-          const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          normalizeForField(rule.table, f, Value{std::string(t, sqlite3_value_bytes(v))});
+          normalizeForField(rule.table, f, sqlite::valueOf(v));
           return {};
         } catch (const Error& e) {
           code = e.code();
@@ -191,13 +192,12 @@ std::string misfit(const FitsRule& rule, std::size_t i, sqlite3_value* v, int& c
 
 // _dd_fits(rule, v1, ..., vn): 1 when every value fits its field as the field stores it;
 // otherwise fails the statement with the engine error that names table and field. Statements
-// normalise what they write (engine/script/normalised_writes.h) and the components write
+// normalise what they write (engine/store/normalised_writes.h) and the components write
 // normalised values, so a value that is not normalised came by a path that skipped both.
 void fitsFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
-  const unsigned char* t = sqlite3_value_text(argv[0]);
-  const FitsRule& rule = cache->get(t ? reinterpret_cast<const char*>(t) : "",
-                                    static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  const std::string_view key = sqlite::textOf(argv[0]);
+  const FitsRule& rule = cache->get(key.empty() ? "" : key.data(), key.size());
   std::size_t n = std::min(rule.fields.size(), static_cast<std::size_t>(argc - 1));
   for (std::size_t i = 0; i < n; ++i) {
     int errorCode = 0;
@@ -219,9 +219,8 @@ bool needsNormalising(const FieldDef& f, sqlite3_value* v) {
     case FieldType::Char:
     case FieldType::CIChar: {
       if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
-      const unsigned char* t = sqlite3_value_text(v);
-      int n = sqlite3_value_bytes(v);
-      return n > 0 && t[n - 1] == ' ';
+      const std::string_view t = sqlite::textOf(v);
+      return !t.empty() && t.back() == ' ';
     }
     case FieldType::Short:
     case FieldType::Integer:
@@ -241,9 +240,8 @@ bool needsNormalising(const FieldDef& f, sqlite3_value* v) {
 // which arrives normalised already.
 void unnormalisedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* cache = static_cast<FitsCache*>(sqlite3_user_data(ctx));
-  const unsigned char* t = sqlite3_value_text(argv[0]);
-  const FitsRule& rule = cache->get(t ? reinterpret_cast<const char*>(t) : "",
-                                    static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+  const std::string_view key = sqlite::textOf(argv[0]);
+  const FitsRule& rule = cache->get(key.empty() ? "" : key.data(), key.size());
   std::size_t n = std::min(rule.fields.size(), static_cast<std::size_t>(argc - 1));
   for (std::size_t i = 0; i < n; ++i)
     if (needsNormalising(rule.fields[i], argv[i + 1])) {

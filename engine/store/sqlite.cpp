@@ -5,6 +5,7 @@
 
 #include "engine/functions/function_errors.h"
 #include "engine/functions/sqlite_functions.h"
+#include "engine/sqlite_value.h"
 #include "engine/text.h"
 
 namespace engine::store {
@@ -81,17 +82,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::bind(int index, const Value& v) {
-  int rc = SQLITE_OK;
-  if (std::holds_alternative<std::monostate>(v)) {
-    rc = sqlite3_bind_null(stmt_, index);
-  } else if (auto* i = std::get_if<std::int64_t>(&v)) {
-    rc = sqlite3_bind_int64(stmt_, index, *i);
-  } else if (auto* d = std::get_if<double>(&v)) {
-    rc = sqlite3_bind_double(stmt_, index, *d);
-  } else {
-    const std::string& s = std::get<std::string>(v);
-    rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-  }
+  int rc = sqlite::bindValue(stmt_, index, v);
   if (rc != SQLITE_OK) throwSqlite(db_, rc);
 }
 
@@ -142,26 +133,12 @@ std::string Statement::columnName(int i) const {
   return n ? n : "";
 }
 
-Value Statement::column(int i) const {
-  switch (sqlite3_column_type(stmt_, i)) {
-    case SQLITE_NULL:
-      return std::monostate{};
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, i));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt_, i);
-    default:
-      return columnText(i);
-  }
-}
+Value Statement::column(int i) const { return sqlite::columnValue(stmt_, i); }
 
 std::int64_t Statement::columnInt(int i) const { return sqlite3_column_int64(stmt_, i); }
 
 std::string Statement::columnText(int i) const {
-  const unsigned char* t = sqlite3_column_text(stmt_, i);
-  int n = sqlite3_column_bytes(stmt_, i);
-  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n))
-           : std::string();
+  return std::string(sqlite::columnTextOf(stmt_, i));
 }
 
 bool Statement::columnIsNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/collation.h"
 #include "engine/error.h"
-#include "engine/store/field_values.h"
+#include "engine/field_values.h"
+#include "engine/store/collation.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 

@@ -21,7 +21,7 @@ bool isValidFieldName(const std::string& name);
 
 std::string createTableSql(const TableDef& def);
 // SQL of `value` as `field` stores it: text right-trimmed, numbers rounded to the field's
-// scale (statements that write fields wrap their values in it, engine/script/normalised_writes.h).
+// scale (statements that write fields wrap their values in it, engine/store/normalised_writes.h).
 std::string normalisedValueSql(const FieldDef& field, const std::string& value);
 std::vector<std::string> notNullTriggersSql(const std::string& table, const std::string& field);
 std::vector<std::string> dropNotNullTriggersSql(const std::string& table,

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "engine/error.h"
-#include "engine/store/field_values.h"
+#include "engine/field_values.h"
 #include "engine/store/file_journal.h"
 #include "engine/text.h"
 

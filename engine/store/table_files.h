@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/collation.h"
 #include "engine/schema.h"
+#include "engine/store/collation.h"
 
 namespace engine::store {
 

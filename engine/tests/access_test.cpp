@@ -274,7 +274,7 @@ GRANT INSERT ON kar_pre TO [PUBLIC];
 TEST_F(AccessTest, GrantsGoWithADeletedTable) {
   {
     auto admin = login("AdsSys", "9062");
-    admin->dictionary()->deleteTable("kar_evs");
+    admin->deleteTable("kar_evs");
     run(*admin, "CREATE TABLE kar_evs ( kCis Char(5), Zos Numeric(10,3) ) IN DATABASE;"
                 "INSERT INTO kar_evs VALUES ('00009', 9);");
   }

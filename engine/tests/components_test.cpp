@@ -11,6 +11,8 @@
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_settings.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
+#include "engine/store/dictionary.h"
 #include "engine/tests/test_support.h"
 #include "platform/filelock.h"
 
@@ -132,8 +134,8 @@ TEST_F(ComponentsTest, FailedScriptTransactionLeavesNoTableRowOrFile) {
   EXPECT_EQ(code::KeyViolation, code) << message;
   for (const char* f : {"cis_obd.adt", "cis_obd.adi", "cis_ico.adt", "cis_ico.adi"})
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "COMMON" / f)) << f;
-  EXPECT_FALSE(c.Handle()->dictionary()->hasTable("cis_obd"));
-  EXPECT_FALSE(c.Handle()->dictionary()->hasTable("cis_ico"));
+  EXPECT_FALSE(engine::connection::sessionOf(*c.Handle()).dictionary()->hasTable("cis_obd"));
+  EXPECT_FALSE(engine::connection::sessionOf(*c.Handle()).dictionary()->hasTable("cis_ico"));
   TAdsTable t(&c);
   t.TableName = "cis_obd";
   EXPECT_EQ(code::TableNotFound, errorCode([&] { t.Open(); }));

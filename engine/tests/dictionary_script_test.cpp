@@ -5,6 +5,8 @@
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
+#include "engine/store/dictionary.h"
 #include "engine/tests/test_support.h"
 
 namespace engine {
@@ -32,7 +34,7 @@ TEST_F(DictionaryScriptTest, CommonDictionaryScriptBuildsTheDictionary) {
   script.Prepare();
   script.ExecSQL();
 
-  store::Dictionary& d = *c.Handle()->dictionary();
+  store::Dictionary& d = *engine::connection::sessionOf(*c.Handle()).dictionary();
   EXPECT_EQ("True", d.property("Log_In_Required"));
   EXPECT_EQ("5", d.property("Max_Failed_Attempts"));
   std::vector<std::string> expected = {"bvcom_sor", "bvcom_rec", "bvcom_ree", "bvcom_ret",
@@ -60,7 +62,7 @@ TEST_F(DictionaryScriptTest, CommonDictionaryScriptBuildsTheDictionary) {
   pub.Username = "public";
   pub.Password = "public-heslo";
   EXPECT_NO_THROW(pub.Connect());
-  EXPECT_FALSE(pub.Handle()->dictionary()->isAdministrator());
+  EXPECT_FALSE(engine::connection::sessionOf(*pub.Handle()).dictionary()->isAdministrator());
 }
 
 }  // namespace

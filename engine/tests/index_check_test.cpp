@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/collation.h"
-#include "engine/connection.h"
+#include "engine/connection/connection.h"
+#include "engine/store/collation.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/index_check.h"
 #include "engine/store/sqlite.h"

@@ -97,7 +97,7 @@ TEST_F(IntegrityTest, DeletingATableDropsItsRulesAndTriggers) {
     run(*c, recipeTables(1, 1));
     run(*c, std::string("CREATE TRIGGER trZmaz ON ") + deleted +
                 " AFTER DELETE BEGIN INSERT INTO cis_rec (rCis) VALUES ('x'); END;");
-    c->dictionary()->deleteTable(deleted);
+    c->deleteTable(deleted);
     EXPECT_EQ((TextRows{{"0", "0"}}),
               query(*c, "SELECT (SELECT count(*) FROM _dd_ri_rules), "
                         "(SELECT count(*) FROM _dd_triggers);"));

@@ -8,9 +8,11 @@
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
 #include "engine/script/ast.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
+#include "engine/store/dictionary.h"
 #include "engine/tests/test_support.h"
 
 namespace engine {
@@ -105,7 +107,7 @@ TEST_F(SelectIntoTest, DictionaryTableTakesTheTypesOfTheSelectedFields) {
   const std::string dos = (exportDir() / "k118crok.dbf").string();
   EXPECT_EQ(1, run("SELECT [ROK] as \"Rok\", [ROZ] as \"Roz\", [INI] as \"Ini\"\n"
                    " INTO \"cis_rok\"\n FROM \"" + dos + "\""));
-  store::Dictionary& dict = *connection.Handle()->dictionary();
+  store::Dictionary& dict = *engine::connection::sessionOf(*connection.Handle()).dictionary();
   TableDef def = dict.tableDef("cis_rok");
   ASSERT_EQ(3u, def.fields.size());
   EXPECT_EQ("Rok", def.fields[0].name);
@@ -173,12 +175,12 @@ TEST_F(SelectIntoTest, ExistingDictionaryTableReceivesTheRowsByColumnName) {
   cards.Open();
   EXPECT_EQ(17, cards.RecordCount());  // no failed statement added a row
   cards.Close();
-  EXPECT_FALSE(connection.Handle()->dictionary()->hasTable("cis_nova"));
+  EXPECT_FALSE(engine::connection::sessionOf(*connection.Handle()).dictionary()->hasTable("cis_nova"));
 }
 
 TEST_F(SelectIntoTest, ANewDictionaryTableFollowsTheTransaction) {
   connectDictionary();
-  store::Dictionary& dict = *connection.Handle()->dictionary();
+  store::Dictionary& dict = *engine::connection::sessionOf(*connection.Handle()).dictionary();
   const std::string dos = (exportDir() / "k118kaev.dbf").string();
   connection.Execute("BEGIN TRANSACTION;\nSELECT KCIS AS kCis INTO cis_kar FROM \"" + dos +
                      "\";\nROLLBACK WORK;");

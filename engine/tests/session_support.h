@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
+#include "engine/connection/connection.h"
 #include "engine/script/host.h"
 #include "engine/store/dictionary.h"
 

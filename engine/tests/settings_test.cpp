@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/tests/test_support.h"
 
 namespace engine {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/statement_cache.h"
+#include "engine/connection/statement_cache.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 

@@ -14,6 +14,8 @@
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
+#include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/tests/test_support.h"
 
@@ -47,7 +49,7 @@ class TableCopyTest : public testing::EngineTest {
 
   std::string dictionary() const { return (dir.path() / "DICT" / "bvico.add").string(); }
   fs::path exportDir() const { return dir.path() / "EXPORT"; }
-  sqlite3* db() { return connection.Handle()->dictionary()->db(); }
+  sqlite3* db() { return engine::connection::sessionOf(*connection.Handle()).dictionary()->db(); }
 
   void bindFree(TAdsTable& t, const std::string& file) {
     t.DatabaseName = exportDir().string();

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "engine/collation.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 
 namespace engine::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "engine/collation.h"
+#include "engine/store/collation.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/value.h"
 

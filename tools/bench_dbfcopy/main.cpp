@@ -30,7 +30,8 @@
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 #include "tools/bench_common/bare_loader.h"
 
 namespace {

@@ -33,7 +33,8 @@
 #include "engine/components/ads_query.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 #include "tools/bench_common/bare_loader.h"
 #include "tools/dosexport/export_writer.h"
 

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
+#include "engine/connection/session.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "platform/tests/temp_dir.h"

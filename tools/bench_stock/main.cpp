@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/connection.h"
+#include "engine/connection/session.h"
 #include "scripts/tests/support/dictionary_tree.h"
 
 namespace {

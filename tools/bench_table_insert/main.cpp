@@ -23,8 +23,11 @@
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
+#include "engine/store/dictionary.h"
 #include "tools/bench_common/bare_loader.h"
 
 namespace {
@@ -78,7 +81,7 @@ double rawInsert(const std::filesystem::path& file, long rows) {
 
 // The same prepared insert into a dictionary table: what the store's own rules cost.
 double storeInsert(TAdsConnection& c, long rows) {
-  sqlite3* db = c.Handle()->db();
+  sqlite3* db = engine::connection::sessionOf(*c.Handle()).db();
   c.Execute(
       "CREATE TABLE s (code Char(10), name Char(30), cnt Integer, price Numeric(9, 2), "
       "grp Short) IN DATABASE;");

@@ -21,7 +21,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/connection.h"
+#include "engine/connection/session.h"
 #include "engine/error.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
@@ -224,7 +224,7 @@ double runOnDictionary(int rows, bool dialect, std::string& check) {
   double seconds = 0;
   {
     engine::store::Dictionary::create(dir / "bench.add", "bench", false);
-    auto c = engine::Connection::toDictionary(dir / "bench.add", "AdsSys", "bench");
+    auto c = engine::connection::Session::toDictionary(dir / "bench.add", "AdsSys", "bench");
     c->runScript(R"(
 CREATE TABLE moves ( kCis Char(5), Poc Numeric(9,3) ) IN DATABASE;
 CREATE TABLE balance ( kCis Char(5), z Numeric(12,3) ) IN DATABASE;

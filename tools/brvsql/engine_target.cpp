@@ -5,8 +5,15 @@
 
 #include "engine/error.h"
 #include "engine/script/script_error.h"
+#include "engine/access/access_errors.h"
+#include "engine/store/catalog_links.h"
+#include "engine/store/catalog_routines.h"
+#include "engine/store/catalog_rules.h"
+#include "engine/store/catalog_tables.h"
+#include "engine/store/catalog_triggers.h"
+#include "engine/store/catalog_users.h"
+#include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
-#include "engine/store/sqlite.h"
 #include "engine/text.h"
 #include "tools/brvsql/schema_text.h"
 
@@ -17,14 +24,6 @@ namespace {
 // Free tables of a directory are the dBASE files in it.
 bool isFreeTableFile(const std::filesystem::path& p) {
   return engine::equalsIgnoreCase(p.extension().string(), ".dbf");
-}
-
-std::vector<std::pair<std::string, std::string>> catalogRows(sqlite3* db, const char* kind,
-                                                             const char* sql) {
-  std::vector<std::pair<std::string, std::string>> rows;
-  engine::store::Statement st(db, sql);
-  while (st.step()) rows.emplace_back(kind, st.columnText(0));
-  return rows;
 }
 
 const char* typeText(const engine::FieldDef& f, std::string& buffer) {
@@ -94,19 +93,21 @@ std::vector<std::string> EngineTarget::tables() {
 std::vector<std::pair<std::string, std::string>> EngineTarget::objects() {
   sqlite3* db = dictionary(".objects").db();
   std::vector<std::pair<std::string, std::string>> all;
-  auto add = [&](const char* kind, const char* sql) {
-    auto rows = catalogRows(db, kind, sql);
-    all.insert(all.end(), rows.begin(), rows.end());
+  auto add = [&](const char* kind, const std::vector<std::string>& names) {
+    for (const std::string& name : names) all.emplace_back(kind, name);
   };
-  add("table", "SELECT name FROM _dd_tables ORDER BY name");
-  add("index", "SELECT table_name || '.' || tag FROM _dd_indexes ORDER BY table_name, position");
-  add("procedure", "SELECT name FROM _dd_routines WHERE kind = 'procedure' ORDER BY name");
-  add("function", "SELECT name FROM _dd_routines WHERE kind = 'function' ORDER BY name");
-  add("trigger", "SELECT name FROM _dd_triggers ORDER BY name");
-  add("view", "SELECT name FROM _dd_views ORDER BY name");
-  add("integrity rule", "SELECT name FROM _dd_ri_rules ORDER BY name");
-  add("user", "SELECT name FROM _dd_users ORDER BY name");
-  add("link", "SELECT alias FROM _dd_links ORDER BY alias");
+  namespace store = engine::store;
+  add("table", store::tableNames(db, false));
+  add("index", store::indexNames(db));
+  add("procedure", store::routineNames(db, store::kProcedureKind));
+  add("function", store::routineNames(db, store::kFunctionKind));
+  add("trigger", store::triggerNames(db, false));
+  add("view", store::viewNames(db, false));
+  add("integrity rule", store::ruleNames(db));
+  add("user", store::userNames(db, true));
+  std::vector<std::string> aliases;
+  for (const store::LinkRecord& l : store::links(db)) aliases.push_back(l.alias);
+  add("link", aliases);
   return all;
 }
 
@@ -138,17 +139,13 @@ std::string EngineTarget::schema(const std::string& name) {
     table.Close();
     return createTableText(t, "");
   }
-  dictionary(".schema");
-  auto query = [this](const std::string& sql, const std::string& name) {
-    struct Collector : engine::script::RowSink {
-      std::vector<std::vector<engine::Value>> rows;
-      void columns(const std::vector<std::string>&) override {}
-      void row(const std::vector<engine::Value>& values) override { rows.push_back(values); }
-    } collector;
-    connection().runScript(sql, {{"name", name}}, &collector);
-    return collector.rows;
-  };
-  return schemaText(query, name);
+  engine::store::Dictionary& d = dictionary(".schema");
+  // The catalog holds the password hashes: it is the administrator's alone, as in SQL.
+  if (!d.isAdministrator()) {
+    throw engine::Error(engine::access::code::RightMissing,
+                        "user " + d.user() + " may not read the dictionary's catalog (.schema)");
+  }
+  return schemaText(d.db(), name);
 }
 
 void EngineTarget::prepareTable(TAdsTable& t, const std::string& table, bool exclusive) {

@@ -7,6 +7,7 @@
 
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
+#include "engine/connection/session.h"
 #include "tools/brvsql/target.h"
 
 namespace brvsql {
@@ -33,7 +34,10 @@ class EngineTarget : public Target {
   void reindex(const std::string& table) override;
 
  private:
-  engine::Connection& connection() const { return *connection_.Handle(); }
+  // The session below the component: the shell reads the dictionary itself.
+  engine::connection::Session& connection() const {
+    return engine::connection::sessionOf(*connection_.Handle());
+  }
   engine::store::Dictionary& dictionary(const char* command);
   // The table component set up for `table` on this connection, not yet open.
   void prepareTable(TAdsTable& t, const std::string& table, bool exclusive);

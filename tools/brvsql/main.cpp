@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "engine/error.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 #include "engine/text.h"
 #include "tools/brvsql/engine_target.h"
 #include "tools/brvsql/options.h"

@@ -6,22 +6,16 @@
 // public, :Password_<user> for anyone else).
 #pragma once
 
-#include <functional>
-#include <string>
-#include <vector>
+#include <sqlite3.h>
 
-#include "engine/value.h"
+#include <string>
 
 namespace brvsql {
-
-// The rows of a catalog query; `:name` in it stands for `name`.
-using CatalogQuery =
-    std::function<std::vector<std::vector<engine::Value>>(const std::string& sql,
-                                                          const std::string& name)>;
 
 // The statements of the object `name` (a table, "table.TAG" of an index, a routine, view,
 // trigger, integrity rule, user or link), or of the whole dictionary when `name` is empty.
 // Throws engine::Error 5004 when there is no object of that name.
-std::string schemaText(const CatalogQuery& query, const std::string& name);
+// `db` is the dictionary's store, read through the store's catalog interface.
+std::string schemaText(sqlite3* db, const std::string& name);
 
 }  // namespace brvsql

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/settings.h"
+#include "engine/connection/session.h"
+#include "engine/settings/settings.h"
+#include "engine/store/dictionary.h"
 #include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"
@@ -88,8 +90,8 @@ TEST(CommonDictionary, AsCreatedAndUpdated) {
   EXPECT_EQ(query(*common, "SELECT UpdateSor, UpdateRec FROM bvcom_upd;"), (Rows{{"", ""}}));
   EXPECT_EQ(query(*common, "SELECT name FROM _dd_users ORDER BY name;"),
             (Rows{{"AdsSys"}, {"public"}}));
-  EXPECT_EQ(common->Handle()->dictionary()->property("Max_Failed_Attempts"), "5");
-  EXPECT_EQ(common->Handle()->dictionary()->property("Verify_Access_Rights"), "True");
+  EXPECT_EQ(engine::connection::sessionOf(*common->Handle()).dictionary()->property("Max_Failed_Attempts"), "5");
+  EXPECT_EQ(engine::connection::sessionOf(*common->Handle()).dictionary()->property("Verify_Access_Rights"), "True");
 
   // Each update replaces its rows and records the latest stamp; a second run adds nothing.
   for (const char* stamp : {"SOR-1", "SOR-2"}) runSortOrderUpdate(*common, stamp);

@@ -1,6 +1,6 @@
 #include "scripts/tests/dictionaries/dictionary_tree.h"
 
-#include "engine/connection.h"
+#include "engine/connection/connection.h"
 
 namespace scripts::testing {
 

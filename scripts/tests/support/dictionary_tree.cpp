@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "engine/collation.h"
 #include "engine/components/ads_connection.h"
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 #include "scripts/dictionary_creation.h"
 
 namespace scripts::testing {
@@ -65,8 +65,8 @@ void createTree(const DataTree& tree) {
   createYear(tree, tree.root.parent_path());
 }
 
-std::unique_ptr<engine::Connection> administrator(const std::filesystem::path& file) {
-  return engine::Connection::toDictionary(file, "AdsSys", kAdminPassword);
+std::unique_ptr<engine::connection::Session> administrator(const std::filesystem::path& file) {
+  return engine::connection::Session::toDictionary(file, "AdsSys", kAdminPassword);
 }
 
 std::string valueText(const engine::Value& v) {

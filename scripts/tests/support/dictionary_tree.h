@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/connection.h"
+#include "engine/connection/session.h"
 #include "engine/script/host.h"
 #include "engine/value.h"
 
@@ -54,7 +54,7 @@ void createYear(const DataTree& tree, const std::filesystem::path& scriptDir);
 void createTree(const DataTree& tree);
 
 // Logs in to a dictionary of the tree as the administrator.
-std::unique_ptr<engine::Connection> administrator(const std::filesystem::path& file);
+std::unique_ptr<engine::connection::Session> administrator(const std::filesystem::path& file);
 
 // A value as text: null "NULL", a number without trailing zeros ("10", "-0.5"), text with its
 // trailing blanks removed (they carry no meaning in the dialect's Char values).

@@ -7,9 +7,9 @@
 #include <random>
 #include <sstream>
 
-#include "engine/collation.h"
-#include "engine/connection.h"
-#include "engine/settings.h"
+#include "engine/connection/session.h"
+#include "engine/settings/settings.h"
+#include "engine/store/collation.h"
 #include "engine/store/dictionary.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +108,7 @@ TEST_F(BrvsqlProgram, ExclusiveOpenFailsWhileTheTableIsOpenElsewhere) {
                        "CREATE TABLE t (a Char(3)) IN DATABASE;\nINSERT INTO t VALUES ('x');\n");
   ASSERT_EQ(created.status, 0) << created.err;
   {
-    auto holder = engine::Connection::toDictionary(dict, "AdsSys", engine::passwords().admin);
+    auto holder = engine::connection::Session::toDictionary(dict, "AdsSys", engine::passwords().admin);
     auto table = holder->dictionary()->openTable("t", engine::OpenMode::Shared,
                                                  engine::CollationMismatch::Error);
     Result busy = run(quoted(dict.string()), ".open t EXCLUSIVE\n");

@@ -1,4 +1,4 @@
-#include "engine/collation.h"
+#include "engine/store/collation.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uvernum.h>

@@ -1,4 +1,4 @@
-#include "engine/statement_cache.h"
+#include "engine/connection/statement_cache.h"
 
 namespace engine {
 

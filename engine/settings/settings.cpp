@@ -1,4 +1,4 @@
-#include "engine/settings.h"
+#include "engine/settings/settings.h"
 
 #include <sodium.h>
 

@@ -13,11 +13,11 @@
 
 #include <string>
 
-namespace engine::script {
+namespace engine::connection {
 
 // SQL of one SQLite statement of the connection `db` with its writes into dictionary tables
 // (of the main dictionary or an attached link, found in that dictionary's catalog) normalised;
 // any other statement comes back as it is.
 std::string normaliseWrites(sqlite3* db, const std::string& sql);
 
-}  // namespace engine::script
+}  // namespace engine::connection

@@ -20,13 +20,13 @@
 
 #include "engine/script/host.h"
 
-namespace engine {
+namespace engine::connection {
 
-class Connection;
+class Session;
 
 // Runs `select` (SQLite's language, its parameters bound from `params`) on `connection` and
 // writes its rows into `table` as described above. Returns the number of rows written.
-std::int64_t copyQueryIntoTable(Connection& connection, const std::string& table,
+std::int64_t copyQueryIntoTable(Session& connection, const std::string& table,
                                 const std::string& select, const script::Params& params);
 
-}  // namespace engine
+}  // namespace engine::connection

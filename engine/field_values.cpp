@@ -1,4 +1,4 @@
-#include "engine/store/field_values.h"
+#include "engine/field_values.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/error.h"
 #include "engine/text.h"
 
-namespace engine::store {
+namespace engine {
 
 namespace {
 
@@ -223,4 +223,4 @@ Value normalizeForField(const std::string& table, const FieldDef& f, const Value
   return v;
 }
 
-}  // namespace engine::store
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/script/normalised_writes.h"
+#include "engine/connection/normalised_writes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +16,15 @@
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
 
-namespace engine::script {
+namespace engine::connection {
 
 namespace {
+
+// The dialect's tokens: a statement is rewritten between them, never inside one.
+using script::matchingParen;
+using script::Token;
+using script::TokenKind;
+using script::tokenize;
 
 class Rewriter {
  public:
@@ -321,4 +327,4 @@ std::string normaliseWrites(sqlite3* db, const std::string& sql) {
   return Rewriter(db, sql, std::move(tokens)).run();
 }
 
-}  // namespace engine::script
+}  // namespace engine::connection

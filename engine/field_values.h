@@ -11,7 +11,7 @@
 #include "engine/schema.h"
 #include "engine/value.h"
 
-namespace engine::store {
+namespace engine {
 
 // x rounded half away from zero to `scale` decimals, taking x as the decimal number it is
 // written as (2.675 -> 2.68, not the 2.67 its binary neighbour would give).
@@ -25,4 +25,4 @@ double numericMin(int width, int scale);
 // The value as the field stores it, or an engine::Error naming `table` and the field.
 Value normalizeForField(const std::string& table, const FieldDef& field, const Value& v);
 
-}  // namespace engine::store
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/select_into.h"
+#include "engine/connection/select_into.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/connection.h"
+#include "engine/connection/session.h"
 #include "engine/cursor.h"
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/dos_table.h"
@@ -15,10 +15,12 @@
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
 #include "engine/error.h"
+#include "engine/store/catalog.h"
+#include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
 
-namespace engine {
+namespace engine::connection {
 
 namespace {
 
@@ -43,7 +45,7 @@ std::optional<FieldDef> fieldNamed(const std::vector<FieldDef>& fields, const st
 
 // The declaration of the field a result column comes from: a dictionary table of this
 // connection, or a DOS table that SQL reads through the free-table module.
-std::optional<FieldDef> sourceField(Connection& connection, sqlite3_stmt* stmt, int column) {
+std::optional<FieldDef> sourceField(Session& connection, sqlite3_stmt* stmt, int column) {
   const std::string database = text(sqlite3_column_database_name(stmt, column));
   const std::string table = text(sqlite3_column_table_name(stmt, column));
   const std::string origin = text(sqlite3_column_origin_name(stmt, column));
@@ -61,7 +63,7 @@ std::optional<FieldDef> sourceField(Connection& connection, sqlite3_stmt* stmt, 
   return std::nullopt;
 }
 
-std::vector<SelectedColumn> selectedColumns(Connection& connection, const std::string& table,
+std::vector<SelectedColumn> selectedColumns(Session& connection, const std::string& table,
                                             const std::string& select) {
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(connection.prepareStatement(select),
                                                              sqlite3_finalize);
@@ -97,7 +99,7 @@ std::vector<FieldDef> newTableFields(const std::vector<SelectedColumn>& columns,
   return fields;
 }
 
-std::int64_t copyIntoDictionaryTable(Connection& connection, const std::string& table,
+std::int64_t copyIntoDictionaryTable(Session& connection, const std::string& table,
                                      const std::string& select, const script::Params& params) {
   store::Dictionary& dictionary = *connection.dictionary();
   std::vector<SelectedColumn> columns = selectedColumns(connection, table, select);
@@ -120,7 +122,7 @@ std::int64_t copyIntoDictionaryTable(Connection& connection, const std::string& 
 
   // Creating the table and filling it are one change, undone together, files included.
   const std::size_t mark = dictionary.journal().mark();
-  const std::string savepoint = "_dd_select_into";
+  const std::string savepoint = std::string(store::kReservedPrefix) + "select_into";
   store::exec(connection.db(), "SAVEPOINT " + savepoint);
   std::int64_t rows = 0;
   try {
@@ -162,7 +164,7 @@ class RowWriter : public script::RowSink {
   Cursor& cursor_;
 };
 
-std::int64_t copyIntoFreeTable(Connection& connection, const std::string& table,
+std::int64_t copyIntoFreeTable(Session& connection, const std::string& table,
                                const std::string& select, const script::Params& params) {
   fs::path path(table);
   if (path.is_relative()) path = connection.directory() / path;
@@ -204,7 +206,7 @@ std::int64_t copyIntoFreeTable(Connection& connection, const std::string& table,
 
 }  // namespace
 
-std::int64_t copyQueryIntoTable(Connection& connection, const std::string& tableText,
+std::int64_t copyQueryIntoTable(Session& connection, const std::string& tableText,
                                 const std::string& select, const script::Params& params) {
   const std::string table(trimBlanks(tableText));
   if (table.empty())
@@ -213,4 +215,4 @@ std::int64_t copyQueryIntoTable(Connection& connection, const std::string& table
                                    : copyIntoFreeTable(connection, table, select, params);
 }
 
-}  // namespace engine
+}  // namespace engine::connection
