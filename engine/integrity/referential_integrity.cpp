@@ -8,6 +8,7 @@
 #include "engine/access/procedure_args.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_rules.h"
+#include "engine/store/property_text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -31,12 +32,6 @@ std::vector<std::string> keyFields(const std::string& expression) {
     start = end + 1;
   }
   return out;
-}
-
-std::string stripBrackets(const std::string& text) {
-  std::string t(trimBlanks(text));
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
-  return std::string(trimBlanks(t));
 }
 
 const IndexDef* findIndex(const TableDef& def, const std::string& tag) {
@@ -254,7 +249,7 @@ void createReferentialIntegrity(store::Dictionary& dictionary, const std::vector
   TableDef child = dictionary.tableDef(args.text(2));
   r.parent = parent.name;
   r.child = child.name;
-  std::string tag = toUpperAscii(stripBrackets(args.text(3)));
+  std::string tag = toUpperAscii(store::stripBrackets(args.text(3)));
   std::string parentTag = dictionary.tableProperty(parent.name, "Table_Primary_Key");
   if (parentTag.empty()) parentTag = tag;
   const IndexDef* parentIndex = findIndex(parent, parentTag);
