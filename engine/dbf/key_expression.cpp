@@ -30,6 +30,9 @@ std::unique_ptr<Node> makeNode(Node::Kind kind) {
   return n;
 }
 
+// No count or position in a key can go past the longest record a table may hold.
+constexpr long kMaxCount = 65535;
+
 [[noreturn]] void unsupported(const std::string& source, const std::string& what) {
   throw Error(code::IndexExpressionUnsupported,
               "index key expression \"" + source + "\" is not supported: " + what, source);
@@ -314,14 +317,26 @@ struct Evaluator {
     return v.number;
   }
 
+  // A number that becomes a width, a position or a count. Converting a double outside the
+  // integer's range is undefined, and a header can hold any literal, so the range is
+  // checked first (a NaN fails the check too).
+  long whole(const Node& n, int arg, long low, long high) const {
+    const double d = number(n, arg);
+    if (!(d >= static_cast<double>(low) && d <= static_cast<double>(high)))
+      unsupported(source, n.text + "() with argument " + std::to_string(arg + 1) +
+                              " outside " + std::to_string(low) + ".." + std::to_string(high));
+    return static_cast<long>(d);
+  }
+
   KeyValue call(const Node& n) const {
     const std::string& f = n.text;
     const int argc = static_cast<int>(n.args.size());
     if (f == "STR") {
       const KeyValue v = eval(*n.args[0]);
       if (v.type != 'N') unsupported(source, "STR() expects a number");
-      const int width = argc > 1 ? static_cast<int>(number(n, 1)) : v.width;
-      const int decimals = argc > 2 ? static_cast<int>(number(n, 2)) : (argc > 1 ? 0 : v.decimals);
+      const int width = argc > 1 ? static_cast<int>(whole(n, 1, 1, 64)) : v.width;
+      const int decimals =
+          argc > 2 ? static_cast<int>(whole(n, 2, 0, 63)) : (argc > 1 ? 0 : v.decimals);
       if (width < 1 || width > 64 || decimals < 0 || decimals >= width)
         unsupported(source, "STR() with width " + std::to_string(width));
       return {'C', strOf(v.number, width, decimals)};
@@ -348,17 +363,18 @@ struct Evaluator {
       for (char& c : s)
         c = static_cast<char>(upperByte(static_cast<unsigned char>(c), cp, f == "UPPER"));
     } else if (f == "SUBSTR") {
-      const long start = static_cast<long>(number(n, 1));
+      const long start = whole(n, 1, -kMaxCount, kMaxCount);
       const long size = static_cast<long>(s.size());
       long from = start > 0 ? start - 1 : (start < 0 ? std::max(0L, size + start) : 0);
       from = std::min(from, size);
-      long count = argc > 2 ? static_cast<long>(number(n, 2)) : size - from;
+      long count = argc > 2 ? whole(n, 2, -kMaxCount, kMaxCount) : size - from;
       count = std::max(0L, std::min(count, size - from));
       s = s.substr(from, count);
     } else if (f == "LEFT") {
-      s = s.substr(0, static_cast<std::size_t>(std::max(0.0, number(n, 1))));
+      s = s.substr(0, static_cast<std::size_t>(std::max(0L, whole(n, 1, -kMaxCount, kMaxCount))));
     } else if (f == "RIGHT") {
-      const auto count = static_cast<std::size_t>(std::max(0.0, number(n, 1)));
+      const auto count =
+          static_cast<std::size_t>(std::max(0L, whole(n, 1, -kMaxCount, kMaxCount)));
       if (count < s.size()) s = s.substr(s.size() - count);
     } else if (f == "TRIM" || f == "RTRIM" || f == "ALLTRIM") {
       while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -368,7 +384,8 @@ struct Evaluator {
     } else if (f == "LTRIM") {
       s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
     } else if (f == "PADR" || f == "PADL") {
-      const auto width = static_cast<std::size_t>(std::max(0.0, number(n, 1)));
+      const auto width =
+          static_cast<std::size_t>(std::max(0L, whole(n, 1, -kMaxCount, kMaxCount)));
       const char fill = argc > 2 ? (text(n, 2).text + " ")[0] : ' ';
       if (s.size() > width) s.resize(width);
       if (f == "PADR")

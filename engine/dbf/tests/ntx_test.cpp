@@ -280,7 +280,12 @@ TEST(KeyExpressionTest, EvaluatesTheSubsetIndexesUse) {
 TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
   std::vector<DbfField> fields = {{"KCIS", 'C', 5, 0, 1}, {"OK", 'L', 1, 0, 6}};
   for (const char* bad : {"IIF(kCis='1','a','b')", "kCis+Missing", "kCis = '1'", "DTOC(kCis)",
-                          "OK", "STR(kCis)", "t->kCis", "(kCis"}) {
+                          "OK", "STR(kCis)", "t->kCis", "(kCis",
+                          // Widths and counts far outside an integer (found by fuzzing: the
+                          // conversion was undefined) or beyond any record.
+                          "STR(VAL(kCis),VAL('1E61'))", "STR(1,10000000000000000000000000000000)",
+                          "PADR(kCis,1000000000000)", "SUBSTR(kCis,99999999999999999999)",
+                          "LEFT(kCis,0-99999999999999999999)", "STR(1,5,0-1)"}) {
     SCOPED_TRACE(bad);
     try {
       KeyExpression e(bad, fields, CodePage::Cp852);
