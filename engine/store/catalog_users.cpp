@@ -35,6 +35,12 @@ void setAdministratorPasswordHash(sqlite3* db, const std::string& hash) {
   s.run();
 }
 
+std::optional<std::string> administratorPasswordHash(sqlite3* db) {
+  Statement s(db, "SELECT password_hash FROM _dd_users WHERE is_admin = 1");
+  if (!s.step()) return std::nullopt;
+  return s.columnText(0);
+}
+
 std::vector<std::string> userNames(sqlite3* db, bool withAdministrator) {
   Statement s(db, withAdministrator ? "SELECT name FROM _dd_users ORDER BY name"
                                     : "SELECT name FROM _dd_users WHERE is_admin = 0 ORDER BY name");

@@ -28,6 +28,7 @@ void insertUser(sqlite3* db, const UserRecord& user);
 void recordLoginFailures(sqlite3* db, const std::string& name, std::int64_t failedLogins,
                          std::int64_t lockedUntil);
 void setAdministratorPasswordHash(sqlite3* db, const std::string& hash);
+std::optional<std::string> administratorPasswordHash(sqlite3* db);
 // Every user's name in name order; without the administrator when `withAdministrator` is false.
 std::vector<std::string> userNames(sqlite3* db, bool withAdministrator);
 

@@ -33,6 +33,11 @@ void Dictionary::modifyDatabase(const std::string& nameText, const std::string& 
                                                    "Encrypt_Communication"};
   if (canonical == "ADMIN_PASSWORD") {
     if (value.empty()) throw invalidProperty("the administrator password must not be empty");
+    // Setting the password the administrator already has (a creation script does so right
+    // after the creation) changes nothing, and is not worth a second Argon2id run.
+    if (const auto current = administratorPasswordHash(db_);
+        current && passwordKnownToMatch(*current, value))
+      return;
     std::string hash = hashPassword(value);
     atomically("admin password", [&] { setAdministratorPasswordHash(db_, hash); });
     return;

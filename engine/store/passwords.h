@@ -1,4 +1,11 @@
 // Salted password hashes (libsodium crypto_pwhash, Argon2id). Only hashes are ever stored.
+//
+// Argon2id is slow on purpose, and one program run meets the same pair of hash and password
+// several times: a dictionary created with a password is logged into with it, its creation
+// script sets the same password again, links check it. The process remembers each pair it has
+// hashed or verified, as a digest under a key of its own (never the password), so that proving
+// the same pair again is free. A failed verification is never remembered: every wrong password
+// pays the full price.
 #pragma once
 
 #include <string>
@@ -7,5 +14,8 @@ namespace engine::store {
 
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& hash, const std::string& password);
+// True when this process has already seen `password` match `hash` (hashed or verified it); a
+// false answer says nothing, and costs no Argon2id run.
+bool passwordKnownToMatch(const std::string& hash, const std::string& password);
 
 }  // namespace engine::store

@@ -2,7 +2,10 @@
 // write rules, indexes, table files following transactions, opening checks, collations.
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include "engine/store/dictionary.h"
+#include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
 #include "engine/tests/test_support.h"
 
@@ -133,6 +136,38 @@ TEST_F(DictionaryTest, PropertiesAreCheckedAndTheAdminPasswordChangesTheLogin) {
   d.reset();
   EXPECT_EQ(code::LoginFailed, errorCode([&] { Dictionary::open(file(), "AdsSys", "Heslo-9062"); }));
   EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "nove-heslo"));
+}
+
+// A pair of hash and password proven once is not run through Argon2id again; a wrong password
+// never counts as proven, and a hash made elsewhere is proven only by a real verification.
+TEST_F(DictionaryTest, PasswordPairsProvenOnceAreKnownAndWrongOnesNever) {
+  const std::string own = store::hashPassword("Heslo-1");
+  EXPECT_TRUE(store::passwordKnownToMatch(own, "Heslo-1"));
+  EXPECT_FALSE(store::passwordKnownToMatch(own, "Heslo-2"));
+  EXPECT_FALSE(store::verifyPassword(own, "Heslo-2"));
+  EXPECT_FALSE(store::passwordKnownToMatch(own, "Heslo-2"));
+
+  char foreign[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(0, crypto_pwhash_str(foreign, "Heslo-3", 7, crypto_pwhash_OPSLIMIT_MIN,
+                                 crypto_pwhash_MEMLIMIT_MIN));
+  EXPECT_FALSE(store::passwordKnownToMatch(foreign, "Heslo-3"));
+  EXPECT_FALSE(store::verifyPassword(foreign, "Heslo-"));
+  EXPECT_TRUE(store::verifyPassword(foreign, "Heslo-3"));
+  EXPECT_TRUE(store::passwordKnownToMatch(foreign, "Heslo-3"));
+}
+
+// Setting the administrator's password to the one it has keeps the stored hash; another
+// password replaces it.
+TEST_F(DictionaryTest, TheAdminPasswordSetAgainKeepsItsHash) {
+  auto d = createAndOpen();
+  const auto hashNow = [&] { return single(*d, "SELECT password_hash FROM _dd_users WHERE is_admin = 1"); };
+  const Value created = hashNow();
+  d->modifyDatabase("ADMIN_PASSWORD", "Heslo-9062");
+  EXPECT_EQ(created, hashNow());
+  d->modifyDatabase("ADMIN_PASSWORD", "ine-heslo");
+  EXPECT_NE(created, hashNow());
+  d.reset();
+  EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "ine-heslo"));
 }
 
 // Below the dialect (which normalises what statements write, normalised_writes_test.cpp) the
