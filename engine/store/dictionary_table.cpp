@@ -99,8 +99,21 @@ void DictionaryTable::moveTo(std::size_t position) {
 void DictionaryTable::first() {
   requireBrowse("move in");
   orderStale_ = true;  // a new pass sees the table as it is now
-  loadOrder();
-  moveTo(0);
+  // Only the first record is looked up: the whole order is read when the pass moves on, so
+  // that opening a large table, or putting it on its first record after a rebuild, does not
+  // read every record id.
+  Statement& s = cached("SELECT rowid FROM " + quoteName(def_.name) + orderBy() + " LIMIT 1");
+  const bool any = s.step();
+  const std::int64_t rowid = any ? s.columnInt(0) : 0;
+  s.reset();
+  if (any && loadRow(rowid)) {
+    position_ = 0;
+    onRecord_ = true;
+    eof_ = false;
+  } else {
+    loadOrder();  // empty, or the record went before it could be read
+    moveTo(0);
+  }
   bof_ = true;
 }
 
@@ -360,8 +373,9 @@ bool DictionaryTable::findKey(const std::vector<Value>& key) {
   std::int64_t rowid = s.columnInt(0);
   s.reset();
   if (!loadRow(rowid)) return false;
+  // The record's place in the order is looked up when the cursor moves from it: a seek does
+  // not read every record id.
   orderStale_ = true;
-  position_ = positionOf(rowid);
   onRecord_ = true;
   eof_ = bof_ = false;
   return true;

@@ -2,8 +2,9 @@
 //
 // The order of the records is the current index's key (then insertion order), or insertion
 // order alone in natural order. The cursor keeps the record ids of the table in that order,
-// read when first needed and again after its own appends (lazily, so that bulk appends cost
-// nothing), and reads the current record by id. Writes go through the store with the same
+// read when a move first needs them and again after its own appends (lazily, so that bulk
+// appends, opening, first() and seeks do not read every id), and reads the current record by
+// id. Writes go through the store with the same
 // normalisation and checks as SQL writes.
 #pragma once
 

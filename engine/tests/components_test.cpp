@@ -182,6 +182,12 @@ TEST_F(ComponentsTest, NavigationInIndexOrderWithKeySearchesAndChanges) {
   EXPECT_EQ("mäso", t.FieldByName("Naz").AsString());
   t.Next();
   EXPECT_EQ("B10", t.FieldByName("Vek").AsString() + t.FieldByName("Str").AsString());
+  ASSERT_TRUE(t.FindKey({std::string("A"), std::string("9")}));
+  t.Prior();  // a seek's record has its place in the order, found when the cursor moves
+  EXPECT_EQ("A1", t.FieldByName("Vek").AsString() + t.FieldByName("Str").AsString());
+  t.First();
+  t.Next();
+  EXPECT_EQ("A9", t.FieldByName("Vek").AsString() + t.FieldByName("Str").AsString());
 
   // Another index orders by the Slovak collation.
   t.SetIndexName("NAZ");
