@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content_sum.h"
 #include "engine/schema.h"
 #include "engine/text.h"
 #include "engine/value.h"
@@ -164,6 +165,20 @@ class Cursor {
       for (std::size_t i = 0; i < values.size(); ++i) values[i] = value(static_cast<int>(i));
       row(values);
     }
+  }
+
+  // The content sum (content_sum.h) of every record over the fields that `fields` marks
+  // (indexed as fields()), in the order the table finds cheapest; the cursor's position
+  // afterwards is undefined. A dictionary table hashes its columns where they lie.
+  virtual ContentSum contentSum(const std::vector<bool>& fields) {
+    ContentSum sum;
+    forEachRecord([&](const std::vector<Value>& values) {
+      RowHash row;
+      for (std::size_t i = 0; i < values.size() && i < fields.size(); ++i)
+        if (fields[i]) row.value(values[i]);
+      sum.add(row);
+    });
+    return sum;
   }
 
   virtual void close() = 0;

@@ -14,12 +14,6 @@
 #include "engine/components/ads_copy.h"
 #include "engine/cursor.h"
 
-struct TableContentSum {
-  std::int64_t records = 0;
-  std::uint64_t checksum = 0;
-  bool operator==(const TableContentSum&) const = default;
-};
-
 struct TableContentComparison {
   TableContentSum source;       // the source's records as the destination would store them
   TableContentSum destination;  // the destination's rows

@@ -1,6 +1,5 @@
 #include "engine/components/ads_copy.h"
 
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -71,67 +70,24 @@ void requireHandle(const engine::Cursor* handle, const char* which) {
 namespace {
 // --- the content comparison (ads_content_check.h)
 
-
-// FNV-1a, 64 bits: enough to tell rows apart, and the same on every run.
-class RowHash {
- public:
-  void bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-      h_ ^= p[i];
-      h_ *= 1099511628211ULL;
-    }
-  }
-  void value(const engine::Value& v) {
-    const unsigned char tag = static_cast<unsigned char>(v.index());
-    bytes(&tag, 1);
-    if (const auto* i = std::get_if<std::int64_t>(&v)) {
-      bytes(i, sizeof *i);
-    } else if (const auto* d = std::get_if<double>(&v)) {
-      const double x = *d == 0 ? 0.0 : *d;  // -0 and 0 are one value
-      bytes(&x, sizeof x);
-    } else if (const auto* s = std::get_if<std::string>(&v)) {
-      const std::uint64_t n = s->size();
-      bytes(&n, sizeof n);
-      bytes(s->data(), s->size());
-    }
-  }
-  // A final mix, so that the sum of rows does not cancel along FNV's linear structure.
-  std::uint64_t digest() const {
-    std::uint64_t z = h_ + 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-
- private:
-  std::uint64_t h_ = 14695981039346656037ULL;
-};
-
-// An integer and a whole double of the same value hash alike: the store and a DOS table may
-// hand one number in either form.
-engine::Value canonical(const engine::Value& v) {
-  if (const auto* d = std::get_if<double>(&v)) {
-    if (*d >= -9.0e15 && *d <= 9.0e15 && *d == static_cast<double>(static_cast<std::int64_t>(*d)))
-      return engine::Value{static_cast<std::int64_t>(*d)};
-  }
-  return v;
+// The destination fields the copy fills: those with a source field of the same name.
+std::vector<bool> copiedFields(const engine::Cursor& source, const engine::Cursor& destination) {
+  std::vector<bool> out;
+  for (const engine::FieldDef& f : destination.fields()) out.push_back(source.fieldIndex(f.name) >= 0);
+  return out;
 }
 
 // The checksum of rows as the destination holds them: over the fields the copy fills, each
 // value as stored.
 class ContentSummer {
  public:
-  ContentSummer(const engine::Cursor& source, const engine::Cursor& destination) {
-    for (const engine::FieldDef& f : destination.fields())
-      fromSource_.push_back(source.fieldIndex(f.name) >= 0);
-  }
+  ContentSummer(const engine::Cursor& source, const engine::Cursor& destination)
+      : fromSource_(copiedFields(source, destination)) {}
   void add(TableContentSum& sum, const std::vector<engine::Value>& stored) const {
-    RowHash h;
+    engine::RowHash row;
     for (std::size_t d = 0; d < fromSource_.size(); ++d)
-      if (fromSource_[d]) h.value(canonical(stored[d]));
-    ++sum.records;
-    sum.checksum += h.digest();
+      if (fromSource_[d]) row.value(stored[d]);
+    sum.add(row);
   }
 
  private:
@@ -230,19 +186,15 @@ UNSIGNED32 AdsCompareTableContents(engine::Cursor* source, engine::Cursor* desti
 
     TableContentComparison out;
     source->forEachRecord([&](const std::vector<engine::Value>& values) {
-      RowHash h;
+      engine::RowHash row;
       for (std::size_t d = 0; d < fields.size(); ++d) {
         if (sourceOf[d] < 0) continue;
-        h.value(canonical(engine::normalizeForField(
-            table, fields[d], values[static_cast<std::size_t>(sourceOf[d])])));
+        row.value(engine::normalizeForField(table, fields[d],
+                                            values[static_cast<std::size_t>(sourceOf[d])]));
       }
-      ++out.source.records;
-      out.source.checksum += h.digest();
+      out.source.add(row);
     });
-    const ContentSummer summer(*source, *destination);
-    destination->forEachRecord([&](const std::vector<engine::Value>& values) {
-      summer.add(out.destination, values);
-    });
+    out.destination = destination->contentSum(copiedFields(*source, *destination));
     if (result) *result = out;
   });
 }
@@ -254,10 +206,7 @@ UNSIGNED32 AdsCompareCopiedContents(const TableContentSum& copied, engine::Curso
       throw engine::Error(engine::code::TableNotOpen, "the tables of the comparison are not open");
     TableContentComparison out;
     out.source = copied;
-    const ContentSummer summer(*source, *destination);
-    destination->forEachRecord([&](const std::vector<engine::Value>& values) {
-      summer.add(out.destination, values);
-    });
+    out.destination = destination->contentSum(copiedFields(*source, *destination));
     if (result) *result = out;
   });
 }

@@ -36,7 +36,7 @@ UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destinat
 // The same, summing the records as the destination stores them into `copied`
 // (ads_content_check.h), so that AdsCompareCopiedContents checks the copy by reading only the
 // destination.
-struct TableContentSum;
+using TableContentSum = engine::ContentSum;
 UNSIGNED32 AdsCopyTableContents(engine::Cursor* source, engine::Cursor* destination,
                                 UNSIGNED16 filterOption, const engine::CopyProgress& progress,
                                 TableContentSum* copied);

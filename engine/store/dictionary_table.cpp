@@ -2,6 +2,7 @@
 
 #include "engine/error.h"
 #include "engine/field_values.h"
+#include "engine/sqlite_value.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -410,6 +411,34 @@ void DictionaryTable::forEachRecord(const std::function<void(const std::vector<V
   }
   orderStale_ = true;
   moveTo(order_.size());
+}
+
+ContentSum DictionaryTable::contentSum(const std::vector<bool>& fields) {
+  requireBrowse("read");
+  std::string list;
+  for (std::size_t i = 0; i < def_.fields.size() && i < fields.size(); ++i)
+    if (fields[i]) list += (list.empty() ? "" : ", ") + quoteName(def_.fields[i].name);
+  // The columns are hashed as the statement hands them: no Value is built for a row.
+  Statement s(db_, "SELECT " + (list.empty() ? std::string("NULL") : list) + " FROM " +
+                       quoteName(def_.name));
+  sqlite3_stmt* st = s.get();
+  const int columns = list.empty() ? 0 : sqlite3_column_count(st);
+  ContentSum sum;
+  while (s.step()) {
+    RowHash row;
+    for (int c = 0; c < columns; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: row.integer(sqlite3_column_int64(st, c)); break;
+        case SQLITE_FLOAT: row.real(sqlite3_column_double(st, c)); break;
+        case SQLITE_NULL: row.null(); break;
+        default: row.text(sqlite::columnTextOf(st, c));
+      }
+    }
+    sum.add(row);
+  }
+  orderStale_ = true;
+  moveTo(order_.size());
+  return sum;
 }
 
 void DictionaryTable::close() {

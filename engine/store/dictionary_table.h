@@ -66,6 +66,7 @@ class DictionaryTable : public Cursor {
                          const CopyProgress& progress = {},
                          const CopiedRow& copiedRow = {}) override;
   void forEachRecord(const std::function<void(const std::vector<Value>&)>& row) override;
+  ContentSum contentSum(const std::vector<bool>& fields) override;
 
  private:
   void requireOpen() const;

@@ -149,6 +149,10 @@ TEST_F(TableCopyTest, EveryExportTableArrivesWithEveryValueAsTheFreeTableCursorR
     EXPECT_TRUE(reread.source == copied);
     EXPECT_TRUE(reread.equal());
     EXPECT_TRUE(folded.equal());
+    // The store hashes its columns where they lie; the generic reading through Values agrees.
+    const std::vector<bool> every(destination.Handle()->fields().size(), true);
+    EXPECT_TRUE(destination.Handle()->contentSum(every) ==
+                destination.Handle()->Cursor::contentSum(every));
 
     engine::Cursor& from = *source.Handle();
     engine::Cursor& to = *destination.Handle();
@@ -179,6 +183,27 @@ TEST_F(TableCopyTest, EveryExportTableArrivesWithEveryValueAsTheFreeTableCursorR
     source.Close();
   }
   EXPECT_GT(values, 1000);
+}
+
+// A row's hash treats a number alike in either form and tells apart what a copy could mix up.
+TEST(RowHashTest, NumbersInEitherFormAgreeAndMixUpsDiffer) {
+  const auto digest = [](const std::vector<Value>& row) {
+    RowHash h;
+    for (const Value& v : row) h.value(v);
+    return h.digest();
+  };
+  using V = std::vector<Value>;
+  EXPECT_EQ(digest(V{5.0, std::string("a")}), digest(V{std::int64_t{5}, std::string("a")}));
+  EXPECT_EQ(digest(V{-0.0}), digest(V{std::int64_t{0}}));
+  const V differ[][2] = {
+      {V{std::string("a"), std::string("b")}, V{std::string("b"), std::string("a")}},
+      {V{std::string("")}, V{Value{}}},
+      {V{std::string("ab"), std::string("")}, V{std::string("a"), std::string("b")}},
+      {V{std::string("12345678x")}, V{std::string("12345678y")}},
+      {V{std::int64_t{1}}, V{std::string("1")}},
+      {V{0.5}, V{std::int64_t{0}}},
+  };
+  for (const auto& pair : differ) EXPECT_NE(digest(pair[0]), digest(pair[1]));
 }
 
 TEST_F(TableCopyTest, TextTooLongFailsTheCopyNamingRecordAndFieldAndChangesNothing) {
