@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/error.h"
 #include "engine/settings/settings.h"
@@ -89,9 +90,18 @@ std::filesystem::path yearDictionaryFile(const std::filesystem::path& dataDir,
   return dataDir / ico / ("ROK-" + year) / "bvicorok.add";
 }
 
+namespace {
+
+// The creation script makes the user public: its password is hashed meanwhile, beside the
+// administrator's that the creation itself hashes.
+void prepareUsers() { AdsPrepareUserPassword(engine::passwords().publicUser); }
+
+}  // namespace
+
 // The path is made absolute: the engine would read a relative one from the connection's
 // directory, not from the caller's.
 void createDictionaryFile(TAdsConnection& via, const std::filesystem::path& file) {
+  prepareUsers();
   runOn(via, createDatabaseText(std::filesystem::absolute(file)));
 }
 
@@ -102,6 +112,7 @@ void createDictionaryFile(const std::filesystem::path& runIn, const std::filesys
 }
 
 void createDictionaryFile(TAdsQuery& creating, const std::filesystem::path& file) {
+  prepareUsers();
   run(creating, createDatabaseText(std::filesystem::absolute(file)), {});
 }
 

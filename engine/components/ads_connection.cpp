@@ -72,3 +72,7 @@ void TAdsConnection::CloseCachedTables() { AdsCloseCachedTables(connection_.get(
 void AdsCloseCachedTables(engine::Connection* handle) {
   if (handle) handle->closeCachedStatements();
 }
+
+void AdsPrepareUserPassword(const std::string& password) {
+  engine::Connection::prepareUserPassword(password);
+}

@@ -69,3 +69,7 @@ class TAdsDataSet {
 
 // Releases what the engine caches for the connection `handle`.
 void AdsCloseCachedTables(engine::Connection* handle);
+
+// Starts hashing `password` ahead for a user about to be created with it (see
+// engine::Connection::prepareUserPassword).
+void AdsPrepareUserPassword(const std::string& password);

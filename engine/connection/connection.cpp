@@ -1,6 +1,7 @@
 #include "engine/connection/connection.h"
 
 #include "engine/connection/session.h"
+#include "engine/store/passwords.h"
 #include "engine/script/parser.h"
 
 namespace engine {
@@ -16,5 +17,9 @@ std::unique_ptr<Connection> Connection::toDirectory(const std::filesystem::path&
 }
 
 void Connection::checkScript(const std::string& text) { (void)script::parseScript(text); }
+
+void Connection::prepareUserPassword(const std::string& password) {
+  store::hashPasswordAhead(password);
+}
 
 }  // namespace engine

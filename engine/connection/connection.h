@@ -34,6 +34,9 @@ class Connection {
 
   // Parses a script of the dialect without running it; throws engine::Error for a syntax error.
   static void checkScript(const std::string& text);
+  // Starts hashing `password` on a helper thread for a user about to be created with it, so
+  // that creating the user waits less (the hash is slow on purpose).
+  static void prepareUserPassword(const std::string& password);
 
   virtual ~Connection() = default;
 

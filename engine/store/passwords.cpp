@@ -5,7 +5,11 @@
 #include <array>
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/error.h"
 #include "engine/settings/settings.h"
@@ -67,6 +71,71 @@ class ProvenPairs {
   std::deque<PairDigest> pairs_;
 };
 
+std::string computeHash(const std::string& password, PasswordHashCost cost) {
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit) != 0)
+    throw Error(code::Unsupported, "out of memory while hashing a password");
+  return out;
+}
+
+// Hashes being made ahead, found by a keyed digest of their password (never the password).
+// A future's destructor waits for its thread, so none outlives the process's statics.
+class HashesAhead {
+ public:
+  HashesAhead() { crypto_generichash_keygen(key_.data()); }
+
+  void start(const std::string& password, PasswordHashCost cost) {
+    Pending p{digest(password), cost, {}};
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.size() >= kCapacity) return;  // enough work under way; the caller hashes
+    p.hash = std::async(std::launch::async, computeHash, password, cost);
+    pending_.push_back(std::move(p));
+  }
+
+  // A hash made at another cost than `cost` stays for no one: the settings changed since.
+  std::optional<std::string> take(const std::string& password, PasswordHashCost cost) {
+    const PasswordDigest d = digest(password);
+    std::future<std::string> hash;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
+        return p.password == d && p.cost.opsLimit == cost.opsLimit &&
+               p.cost.memLimit == cost.memLimit;
+      });
+      if (it == pending_.end()) return std::nullopt;
+      hash = std::move(it->hash);
+      pending_.erase(it);
+    }
+    return hash.get();  // the hash's own error, if it failed
+  }
+
+ private:
+  using PasswordDigest = std::array<unsigned char, crypto_generichash_BYTES>;
+  struct Pending {
+    PasswordDigest password;
+    PasswordHashCost cost;
+    std::future<std::string> hash;
+  };
+  static constexpr std::size_t kCapacity = 4;
+
+  PasswordDigest digest(const std::string& password) const {
+    PasswordDigest out;
+    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(password.data()),
+                       password.size(), key_.data(), key_.size());
+    return out;
+  }
+
+  std::array<unsigned char, crypto_generichash_KEYBYTES> key_;
+  std::mutex mutex_;
+  std::vector<Pending> pending_;
+};
+
+HashesAhead& hashesAhead() {
+  ensureSodium();
+  static HashesAhead hashes;
+  return hashes;
+}
+
 ProvenPairs& provenPairs() {
   ensureSodium();
   static ProvenPairs pairs;
@@ -76,13 +145,15 @@ ProvenPairs& provenPairs() {
 }  // namespace
 
 std::string hashPassword(const std::string& password) {
-  ensureSodium();
-  PasswordHashCost cost = passwordHashCost();
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), cost.opsLimit, cost.memLimit) != 0)
-    throw Error(code::Unsupported, "out of memory while hashing a password");
-  provenPairs().remember(out, password);
-  return out;
+  const PasswordHashCost cost = passwordHashCost();
+  std::optional<std::string> ahead = hashesAhead().take(password, cost);
+  const std::string hash = ahead ? std::move(*ahead) : computeHash(password, cost);
+  provenPairs().remember(hash, password);
+  return hash;
+}
+
+void hashPasswordAhead(const std::string& password) {
+  hashesAhead().start(password, passwordHashCost());
 }
 
 bool verifyPassword(const std::string& hash, const std::string& password) {

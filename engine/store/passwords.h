@@ -14,6 +14,11 @@ namespace engine::store {
 
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& hash, const std::string& password);
+// Starts making a hash of `password` on a helper thread, for a login about to be created
+// (a new dictionary's users are made right after its administrator, each hash taking a
+// noticeable fraction of a second): the next hashPassword(password) takes it, waiting for it
+// if need be, instead of computing its own. The hash has a salt of its own as any other.
+void hashPasswordAhead(const std::string& password);
 // True when this process has already seen `password` match `hash` (hashed or verified it); a
 // false answer says nothing, and costs no Argon2id run.
 bool passwordKnownToMatch(const std::string& hash, const std::string& password);

@@ -156,6 +156,34 @@ TEST_F(DictionaryTest, PasswordPairsProvenOnceAreKnownAndWrongOnesNever) {
   EXPECT_TRUE(store::passwordKnownToMatch(foreign, "Heslo-3"));
 }
 
+// A hash made ahead serves the next request for its password, with a salt of its own, and
+// only at the cost the settings ask for when it is taken.
+TEST_F(DictionaryTest, HashesMadeAheadServeTheirPasswordAtTheCurrentCost) {
+  const auto memoryOf = [](const std::string& hash) {
+    return hash.substr(hash.find("m="), hash.find(',') - hash.find("m="));
+  };
+  store::hashPasswordAhead("Heslo-A");
+  store::hashPasswordAhead("Heslo-A");
+  const std::string first = store::hashPassword("Heslo-A");
+  const std::string second = store::hashPassword("Heslo-A");
+  EXPECT_NE(first, second);
+  for (const std::string& h : {first, second}) {
+    EXPECT_TRUE(store::passwordKnownToMatch(h, "Heslo-A"));
+    char copy[crypto_pwhash_STRBYTES] = {};
+    h.copy(copy, sizeof copy - 1);
+    EXPECT_EQ(0, crypto_pwhash_str_verify(copy, "Heslo-A", 7));
+  }
+  EXPECT_FALSE(store::verifyPassword(first, "Heslo-B"));
+
+  const PasswordHashCost cheap = passwordHashCost();
+  store::hashPasswordAhead("Heslo-C");
+  setPasswordHashCost({cheap.opsLimit, cheap.memLimit * 2});
+  const std::string costlier = store::hashPassword("Heslo-C");
+  setPasswordHashCost(cheap);
+  EXPECT_EQ("m=" + std::to_string(cheap.memLimit * 2 / 1024), memoryOf(costlier));
+  EXPECT_EQ("m=" + std::to_string(cheap.memLimit / 1024), memoryOf(store::hashPassword("Heslo-C")));
+}
+
 // Setting the administrator's password to the one it has keeps the stored hash; another
 // password replaces it.
 TEST_F(DictionaryTest, TheAdminPasswordSetAgainKeepsItsHash) {
