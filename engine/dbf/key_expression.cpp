@@ -271,6 +271,32 @@ struct Evaluator {
     return {};
   }
 
+  // Appends the text of a text-valued node to `out` without building a value for each of
+  // its parts; false (with `out` as it was) for a node only eval() computes.
+  bool appendText(const Node& n, std::string& out) const {
+    switch (n.kind) {
+      case Node::Kind::Field: {
+        const DbfField& f = fields[n.field];
+        if (f.type != 'C' && f.type != 'D') return false;
+        out.append(std::string_view(raw).substr(f.offset, f.length));
+        return true;
+      }
+      case Node::Kind::Text: out += n.text; return true;
+      case Node::Kind::Plus: {
+        const std::size_t mark = out.size();
+        if (appendText(*n.args[0], out) && appendText(*n.args[1], out)) return true;
+        out.resize(mark);
+        return false;
+      }
+      case Node::Kind::Call: {
+        if (n.text == "VAL") return false;  // the one call with a number for its value
+        out += call(n).text;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
   KeyValue field(const DbfField& f) const {
     const std::string_view bytes = std::string_view(raw).substr(f.offset, f.length);
     if (f.type == 'C') return {'C', std::string(bytes)};
@@ -404,11 +430,26 @@ KeyValue KeyExpression::evaluate(const std::string& raw) const {
 }
 
 std::string KeyExpression::keyOf(const std::string& raw, int keySize, int keyDecimals) const {
-  const KeyValue v = evaluate(raw);
-  if (v.type == 'N') return numericKey(v.number, keySize, keyDecimals);
-  std::string key = v.text;
-  key.resize(keySize, ' ');
+  std::string key;
+  keyInto(raw, keySize, keyDecimals, key);
   return key;
+}
+
+void KeyExpression::keyInto(const std::string& raw, int keySize, int keyDecimals,
+                            std::string& key) const {
+  key.clear();
+  const Evaluator evaluator{source_, *fields_, cp_, raw};
+  if (type_ == 'C' && evaluator.appendText(*root_, key)) {
+    key.resize(static_cast<std::size_t>(keySize), ' ');
+    return;
+  }
+  const KeyValue v = evaluator.eval(*root_);
+  if (v.type == 'N') {
+    key = numericKey(v.number, keySize, keyDecimals);
+    return;
+  }
+  key = v.text;
+  key.resize(static_cast<std::size_t>(keySize), ' ');
 }
 
 int KeyExpression::termCount() const { return static_cast<int>(terms_.size()); }

@@ -45,6 +45,10 @@ class KeyExpression {
   // The key as an .ntx stores it: text blank-padded (or cut) to `keySize`; a number in the
   // index's numeric encoding of width `keySize` with `keyDecimals` decimals.
   std::string keyOf(const std::string& raw, int keySize, int keyDecimals) const;
+  // The same into `key`, whose buffer is reused: a check that keys every record of a table
+  // allocates nothing per record for the usual expressions (fields, literals and calls
+  // joined by "+").
+  void keyInto(const std::string& raw, int keySize, int keyDecimals, std::string& key) const;
 
   // The top-level terms of a text key `a + b + c`, each with the field it is built from (-1
   // when a term uses no field or several). Used to build a key from field values.

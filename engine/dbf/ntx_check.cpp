@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/content_sum.h"
+
 namespace engine::dbf {
 namespace {
 
@@ -50,13 +52,10 @@ namespace {
 // entries that does not depend on the order they are visited in, so the tree (in key order)
 // and the table (in record order) can each be read in their own order.
 std::uint64_t entryHash(std::uint32_t recno, std::string_view key) {
-  std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
-  for (int i = 0; i < 4; ++i) h = (h ^ ((recno >> (8 * i)) & 0xFF)) * 1099511628211ULL;
-  for (unsigned char c : key) h = (h ^ c) * 1099511628211ULL;
-  h ^= h >> 33;  // final mix, so that sums of similar entries spread
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  return h;
+  RowHash h;
+  h.integer(recno);
+  h.text(key);
+  return h.digest();
 }
 
 // Finds the first entry whose key differs from its record's, to name it.
@@ -127,10 +126,11 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
   }
   // The table in record order (sequential reads): every record's current key.
   std::uint64_t tableSum = 0;
-  std::string raw;
+  std::string raw, key;
   for (std::uint32_t r = 1; r <= count; ++r) {
     table.read(r, raw);
-    tableSum += entryHash(r, expression.keyOf(raw, h.keySize, h.keyDecimals));
+    expression.keyInto(raw, h.keySize, h.keyDecimals, key);
+    tableSum += entryHash(r, key);
   }
   if (tableSum != treeSum) {
     verdict.problem = firstMismatch(index, expression, table)

@@ -269,6 +269,10 @@ TEST(KeyExpressionTest, EvaluatesTheSubsetIndexesUse) {
     SCOPED_TRACE(c.expression);
     KeyExpression e(c.expression, fields, CodePage::Cp852);
     EXPECT_EQ(platform::oemToUtf8(e.evaluate(rec).text, CodePage::Cp852), c.key);
+    // The key as an index stores it, built without a value per part, pads the same text.
+    std::string key = "left over";
+    e.keyInto(rec, 20, 0, key);
+    EXPECT_EQ(key, (e.evaluate(rec).text + std::string(20, ' ')).substr(0, 20));
   }
   KeyExpression numeric("Cen", fields, CodePage::Cp852);
   EXPECT_EQ(numeric.type(), 'N');
