@@ -144,6 +144,19 @@ double numericMin(int width, int scale) {
   return -(powerOfTen(intDigits) - powerOfTen(-scale));
 }
 
+Value normalizeForField(const std::string& table, const FieldDef& f, Value&& v) {
+  auto* text = std::get_if<std::string>(&v);
+  if (!text || (f.type != FieldType::Char && f.type != FieldType::CIChar))
+    return normalizeForField(table, f, static_cast<const Value&>(v));
+  text->resize(trimTrailingBlanks(*text).size());
+  const std::size_t n = characterCount(*text);
+  if (f.length > 0 && n > static_cast<std::size_t>(f.length))
+    throw refused(code::ValueTooLong, table, f,
+                  "text of " + std::to_string(n) + " characters is longer than " +
+                      std::to_string(f.length));
+  return std::move(v);
+}
+
 Value normalizeForField(const std::string& table, const FieldDef& f, const Value& v) {
   if (isNull(v)) {
     if (!f.canBeNull && f.type != FieldType::AutoInc)

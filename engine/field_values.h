@@ -24,5 +24,8 @@ double numericMin(int width, int scale);
 
 // The value as the field stores it, or an engine::Error naming `table` and the field.
 Value normalizeForField(const std::string& table, const FieldDef& field, const Value& v);
+// The same for a value the caller gives away: text that fits keeps its buffer (a bulk load
+// normalises every value of every row).
+Value normalizeForField(const std::string& table, const FieldDef& field, Value&& v);
 
 }  // namespace engine
