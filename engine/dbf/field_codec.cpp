@@ -154,7 +154,9 @@ std::string decodeMemo(std::string_view oem, platform::CodePage cp) {
 
 std::optional<std::string> formatNumber(double value, int width, int decimals) {
   if (!std::isfinite(value) || width < 1 || decimals < 0) return std::nullopt;
-  const double scale = std::pow(10.0, decimals);
+  static const double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double scale = decimals <= 15 ? powers[decimals] : std::pow(10.0, decimals);
   // Rounding half away from zero on the scaled value; the nudge keeps values stored a hair
   // below a half (0.125, 2.675) rounding as their decimal text says.
   double scaled = value * scale;
@@ -177,7 +179,9 @@ std::optional<std::string> formatNumber(double value, int width, int decimals) {
     if (scaled < 0) *--p = '-';
     const auto n = static_cast<int>(buf + sizeof buf - p);
     if (n > width) return std::nullopt;
-    return std::string(static_cast<std::size_t>(width - n), ' ') + std::string(p, buf + sizeof buf);
+    std::string text(static_cast<std::size_t>(width - n), ' ');
+    text.append(p, static_cast<std::size_t>(n));
+    return text;
   }
   const int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, rounded);
   if (n < 0 || n > width) return std::nullopt;

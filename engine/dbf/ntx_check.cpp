@@ -22,14 +22,15 @@ KeyOrderTracker::KeyOrderTracker(bool textKeys, platform::CodePage cp) : cp_(cp)
 }
 
 void KeyOrderTracker::add(std::string_view key) {
+  // Keys without letters (codes, dates, numbers) sort alike in every order.
+  bool letterFree = true;
+  for (unsigned char c : key)
+    if (c >= 'A') {
+      letterFree = false;
+      break;
+    }
   if (!first_) {
-    // Keys without letters (codes, dates, numbers) sort alike in every order.
-    const auto letterFree = [](std::string_view k) {
-      for (unsigned char c : k)
-        if (c >= 'A') return false;
-      return true;
-    };
-    const bool alike = letterFree(previous_) && letterFree(key);
+    const bool alike = previousLetterFree_ && letterFree;
     const int binary = compareKeys(previous_, key, KeyCollation::Binary, cp_);
     for (int i = 0; i < 3; ++i)
       if (possible_[i] &&
@@ -38,6 +39,7 @@ void KeyOrderTracker::add(std::string_view key) {
   }
   first_ = false;
   previous_.assign(key);
+  previousLetterFree_ = letterFree;
 }
 
 std::optional<KeyCollation> KeyOrderTracker::order() const {

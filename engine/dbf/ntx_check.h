@@ -32,6 +32,7 @@ class KeyOrderTracker {
   bool possible_[3] = {true, true, true};  // Binary, Slovak, SlovakNoDigraphs
   platform::CodePage cp_;
   std::string previous_;
+  bool previousLetterFree_ = true;
   bool first_ = true;
 };
 
