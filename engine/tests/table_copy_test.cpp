@@ -271,6 +271,35 @@ TEST_F(TableCopyTest, RecordsThatRepeatAUniqueKeyFailTheCopyNamingTheKey) {
   EXPECT_EQ(schemaBefore, schemaOf("cis_kar"));
 }
 
+// A copy runs the table's switched-on insert triggers for every record; with the triggers
+// switched off it runs none, and afterwards they fire again for SQL as before.
+TEST_F(TableCopyTest, InsertTriggersFireForEveryCopiedRecordUnlessSwitchedOff) {
+  createCards("karty.dbf", {{"00101", "Mlieko", "1.10"}, {"00102", "Maslo", "2.25"}});
+  connection.Execute(
+      "CREATE TABLE cis_kar (kCis Char(5), kNaz Char(20)) IN DATABASE;\n"
+      "CREATE TABLE zapis (kCis Char(5)) IN DATABASE;\n"
+      "CREATE TRIGGER trKarIns ON cis_kar AFTER INSERT BEGIN "
+      "INSERT INTO zapis SELECT kCis FROM __new; END;");
+  TAdsTable source, destination(&connection);
+  bindFree(source, "karty.dbf");
+  source.Open();
+  destination.TableName = "cis_kar";
+  destination.Open();
+  ASSERT_EQ(0, copy(source, destination));
+  EXPECT_EQ((std::vector<std::string>{"'00101'", "'00102'"}), rows("zapis"));
+
+  connection.Execute("DELETE FROM cis_kar; DELETE FROM zapis;\n"
+                     "EXECUTE PROCEDURE sp_DisableTriggers(NULL, NULL, FALSE, 0);");
+  destination.Close();
+  destination.Open();
+  ASSERT_EQ(0, copy(source, destination));
+  EXPECT_EQ(2u, rows("cis_kar").size());
+  EXPECT_TRUE(rows("zapis").empty());
+  connection.Execute("EXECUTE PROCEDURE sp_EnableTriggers(NULL, NULL, FALSE, 0);\n"
+                     "INSERT INTO cis_kar VALUES ('00103', 'Chlieb');");
+  EXPECT_EQ(std::vector<std::string>{"'00103'"}, rows("zapis"));
+}
+
 TEST_F(TableCopyTest, FieldsArePairedByNameAndTheOthersGetTheirDefaultsChecked) {
   createCards("karty.dbf", {{"00101", "Mlieko", "1.10"}, {"00102", "Maslo", "2.25"}});
   // kcis in another case, no CEN here, two fields the source lacks: one with a default that
