@@ -91,6 +91,10 @@ class Cursor {
   // record (a DOS table's record number, which a deleted record before it does not shift);
   // nullopt where messages count the records instead.
   virtual std::optional<std::int64_t> ownRecordNumber() const { return std::nullopt; }
+  // True when the cursor reads through handles of its own, shared with no connection or other
+  // cursor, so that another thread may move and read it while its owner waits (a bulk load
+  // reads its source beside the inserts).
+  virtual bool readsOnItsOwn() const { return false; }
 
   // --- the current record (or the pending one in Edit and Insert state)
   virtual Value value(int field) const = 0;

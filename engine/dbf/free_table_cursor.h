@@ -53,6 +53,7 @@ class FreeTableCursor : public Cursor {
   // The record number of the current record (0 when there is none).
   std::uint32_t recno() const { return recno_; }
   std::optional<std::int64_t> ownRecordNumber() const override { return recno_; }
+  bool readsOnItsOwn() const override { return true; }
   FreeTable& table() { return *table_; }
 
  private:

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <charconv>
+#include <optional>
+#include <thread>
 
 #include "engine/error.h"
 #include "engine/field_values.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/duplicate_keys.h"
+#include "engine/store/row_pipe.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/text.h"
@@ -125,36 +128,64 @@ std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& sou
   Statement insert(db, columns.empty() ? "INSERT INTO " + quoteName(def.name) + " DEFAULT VALUES"
                                        : "INSERT INTO " + quoteName(def.name) + " (" + names +
                                              ") VALUES (" + marks + ")");
-  std::vector<Value> row(columns.size());
-  std::vector<Value> stored(copiedRow ? def.fields.size() : 0);
+  // A record's failure names it as its table does, with the source's name in front.
+  const auto failed = [&](const Error& e, std::int64_t recordNumber) {
+    return Error(e.code(),
+                 "record " + std::to_string(recordNumber) + " of " + source.tableName() + ": " +
+                     e.what(),
+                 e.object().empty() ? def.name : e.object());
+  };
+  // The next record into `row`, indexed by the table's fields: every value as its field
+  // stores it. `ordinal` counts the records read.
+  std::int64_t ordinal = 0;
+  bool started = false;
+  const auto produce = [&](PipedRow& row) {
+    if (!started) {
+      source.first();
+      started = true;
+    } else {
+      source.next();
+    }
+    if (source.eof()) return false;
+    row.recordNumber = recordNumberOf(++ordinal);
+    row.values.resize(def.fields.size());
+    try {
+      for (const Column& col : columns) {
+        const FieldDef& f = def.fields[static_cast<std::size_t>(col.field)];
+        row.values[static_cast<std::size_t>(col.field)] =
+            normalizeForField(def.name, f, col.source >= 0 ? source.value(col.source) : col.fallback);
+      }
+    } catch (const Error& e) {
+      throw failed(e, row.recordNumber);
+    }
+    if (copiedRow) copiedRow(row.values);
+    return true;
+  };
+  // A DOS table is read and converted on a helper thread while this one inserts; a source on a
+  // connection is read here, between the inserts.
+  std::optional<RowPipe> pipe;
+  if (source.readsOnItsOwn() && std::thread::hardware_concurrency() > 1) pipe.emplace(produce);
+  PipedRow here;
+  const auto next = [&]() -> PipedRow* {
+    if (pipe) return pipe->next();
+    return produce(here) ? &here : nullptr;
+  };
+
   std::int64_t copied = 0;
-  for (source.first(); !source.eof(); source.next()) {
+  while (PipedRow* row = next()) {
     ++copied;
     try {
       insert.reset();
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        const Column& col = columns[c];
-        const FieldDef& f = def.fields[static_cast<std::size_t>(col.field)];
-        row[c] = normalizeForField(def.name, f,
-                                   col.source >= 0 ? source.value(col.source) : col.fallback);
-        insert.bindBorrowed(static_cast<int>(c) + 1, row[c]);
-      }
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        insert.bindBorrowed(static_cast<int>(c) + 1,
+                            row->values[static_cast<std::size_t>(columns[c].field)]);
       insert.run();
     } catch (const Error& e) {
-      throw Error(e.code(),
-                  "record " + std::to_string(recordNumberOf(copied)) + " of " +
-                      source.tableName() + ": " + e.what(),
-                  e.object().empty() ? def.name : e.object());
-    }
-    if (copiedRow) {
-      // The insert has run: the borrowed values are free to move.
-      for (std::size_t c = 0; c < columns.size(); ++c)
-        if (columns[c].source >= 0)
-          stored[static_cast<std::size_t>(columns[c].field)] = std::move(row[c]);
-      copiedRow(stored);
+      throw failed(e, row->recordNumber);
     }
     if (progress && copied % kCopyProgressInterval == 0) progress(copied);
   }
+  pipe.reset();
   insert = Statement();
   restore(db, def, aside);
   savepoint.release();

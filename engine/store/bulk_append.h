@@ -28,7 +28,10 @@ class Dictionary;
 // index that the new rows give equal keys fails it with 7057 naming the keys. Returns the
 // number of records appended. Leaves the source past its last record. `progress`, when set,
 // hears of the records inserted so far every kCopyProgressInterval records; `copiedRow`, when
-// set, each record's values as inserted (CopiedRow), before the indexes are built again.
+// set, each record's values as they are inserted (CopiedRow), before the indexes are built
+// again. A source that reads on its own (Cursor::readsOnItsOwn) is read, converted and handed
+// to `copiedRow` on a helper thread, a little ahead of the inserts; `recordNumberOf` and
+// `copiedRow` then run there too.
 std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& source,
                         const std::vector<int>& sourceFieldOf, const RecordNumberOf& recordNumberOf,
                         const CopyProgress& progress = {}, const CopiedRow& copiedRow = {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/components/ads_table.h"
 #include "engine/connection/session.h"
 #include "engine/store/dictionary.h"
+#include "engine/store/row_pipe.h"
 #include "engine/store/sqlite.h"
 #include "engine/tests/test_support.h"
 
@@ -246,6 +248,76 @@ TEST_F(TableCopyTest, TextTooLongFailsTheCopyNamingRecordAndFieldAndChangesNothi
   destination.Cancel();
   connection.Execute("INSERT INTO cis_kar VALUES ('00999', 'medzery   ', 1.005);");
   EXPECT_EQ("'00999'|'medzery'|1.010000d", rows("cis_kar").back());
+}
+
+// The pipe hands the rows over in order, then the producer's failure in its place; left early,
+// it stops a producer that waits for room.
+TEST(RowPipeTest, RowsInOrderThenTheFailureAndAnEarlyEndStopsTheProducer) {
+  int made = 0;
+  store::RowPipe failing([&](store::PipedRow& row) {
+    if (made == 2500) throw Error(code::ValueTooLong, "too long");
+    row.recordNumber = ++made;
+    return true;
+  });
+  for (int expected = 1; expected <= 2500; ++expected) {
+    store::PipedRow* row = failing.next();
+    ASSERT_NE(nullptr, row);
+    ASSERT_EQ(expected, row->recordNumber);
+  }
+  EXPECT_EQ(code::ValueTooLong, errorCode([&] { failing.next(); }));
+  EXPECT_EQ(nullptr, failing.next());
+
+  std::atomic<long> endless{0};
+  {
+    store::RowPipe early([&](store::PipedRow& row) {
+      row.recordNumber = ++endless;
+      return true;
+    });
+    ASSERT_EQ(1, early.next()->recordNumber);
+  }  // destroyed with the queue full and the producer waiting
+  EXPECT_LT(endless.load(), 20000);
+}
+
+// A DOS table is read on a helper thread in batches: a record that does not fit far into the
+// table is still named by its own number, nothing is copied, and the whole table copies once
+// the record is mended, with the content the source holds.
+TEST_F(TableCopyTest, LargeTablesCopyInBatchesAndAFailureNamesItsRecord) {
+  std::vector<std::vector<std::string>> cards;
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string code = std::to_string(10000 + i);
+    cards.push_back({i == 2 ? "-" + code : code, i == 2500 ? "názov nad desať" : "karta",
+                     std::to_string(i % 97) + ".5"});
+  }
+  createCards("velke.dbf", cards);
+  connection.Execute("CREATE TABLE cis_kar (kCis Char(5), kNaz Char(10), Cen Numeric(8, 2)) "
+                     "IN DATABASE;");
+  TAdsTable source, destination(&connection);
+  bindFree(source, "velke.dbf");
+  source.Open();
+  destination.TableName = "cis_kar";
+  destination.Open();
+  std::string message;
+  EXPECT_EQ(code::ValueTooLong, copy(source, destination, &message));
+  EXPECT_NE(std::string::npos, message.find("record 2500 of")) << message;
+  EXPECT_TRUE(rows("cis_kar").empty());
+
+  source.Close();
+  source.Exclusive = true;
+  source.Open();
+  source.First();
+  for (int i = 1; i < 2499; ++i) source.Next();  // the deleted record 2 is skipped
+  ASSERT_EQ("12500", source.FieldByName("KCIS").AsString());
+  source.Edit();
+  source.FieldByName("KNAZ").SetAsString("opravená");
+  source.Post();
+  TableContentSum copied;
+  ASSERT_EQ(0u, AdsCopyTableContents(source.Handle(), destination.Handle(), ADS_COPY_ALL_RECORDS,
+                                     {}, &copied));
+  EXPECT_EQ(2999, copied.records);
+  TableContentComparison reread;
+  ASSERT_EQ(0u, AdsCompareTableContents(source.Handle(), destination.Handle(), &reread));
+  EXPECT_TRUE(reread.equal());
+  EXPECT_TRUE(reread.source == copied);
 }
 
 TEST_F(TableCopyTest, RecordsThatRepeatAUniqueKeyFailTheCopyNamingTheKey) {
