@@ -1,6 +1,8 @@
 #include "engine/dbf/ntx_check.h"
 
 #include <cstdint>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "engine/content_sum.h"
@@ -50,6 +52,9 @@ std::optional<KeyCollation> KeyOrderTracker::order() const {
 
 namespace {
 
+// Tables from this many records on are keyed on a helper thread (see checkIndex).
+constexpr std::uint32_t kKeyedBesideTheWalk = 50000;
+
 // A 64-bit hash of one index entry. Summing them gives a fingerprint of a multiset of
 // entries that does not depend on the order they are visited in, so the tree (in key order)
 // and the table (in record order) can each be read in their own order.
@@ -90,6 +95,27 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
     return verdict;
   }
   const std::uint32_t count = table.recordCount();
+  // The table in record order (sequential reads): every record's current key, summed. A large
+  // table's records are keyed on a helper thread through a handle of their own while this one
+  // walks the tree, since the two passes read different files; a small one is keyed after.
+  const auto recordsSum = [&expression, &h, count](DosTable& records) {
+    std::uint64_t sum = 0;
+    std::string raw, key;
+    for (std::uint32_t r = 1; r <= count; ++r) {
+      records.read(r, raw);
+      expression.keyInto(raw, h.keySize, h.keyDecimals, key);
+      sum += entryHash(r, key);
+    }
+    return sum;
+  };
+  std::future<std::uint64_t> besideTheWalk;
+  if (count >= kKeyedBesideTheWalk && std::thread::hardware_concurrency() > 1) {
+    besideTheWalk = std::async(std::launch::async, [&recordsSum, path = table.path(),
+                                                    cp = table.codePage()] {
+      DosTable records(path, false, cp);
+      return recordsSum(records);
+    });
+  }
   std::vector<bool> seen(std::size_t{count} + 1, false);
   std::uint32_t keyed = 0;
   std::uint64_t treeSum = 0;
@@ -126,15 +152,16 @@ IndexVerdict checkIndex(NtxFile& index, const KeyExpression& expression, DosTabl
                       (count - keyed > 5 ? ", ..." : "") + ")";
     return verdict;
   }
-  // The table in record order (sequential reads): every record's current key.
-  std::uint64_t tableSum = 0;
-  std::string raw, key;
-  for (std::uint32_t r = 1; r <= count; ++r) {
-    table.read(r, raw);
-    expression.keyInto(raw, h.keySize, h.keyDecimals, key);
-    tableSum += entryHash(r, key);
+  std::optional<std::uint64_t> tableSum;
+  if (besideTheWalk.valid()) {
+    try {
+      tableSum = besideTheWalk.get();
+    } catch (const std::exception&) {
+      // The helper's own handle failed: the table's handle reads again and reports what it meets.
+    }
   }
-  if (tableSum != treeSum) {
+  if (!tableSum) tableSum = recordsSum(table);
+  if (*tableSum != treeSum) {
     verdict.problem = firstMismatch(index, expression, table)
                           .value_or("its keys differ from the records' keys");
     return verdict;

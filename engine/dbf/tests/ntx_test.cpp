@@ -323,13 +323,14 @@ TEST(KeyExpressionTest, ExpressionsOutsideTheSubsetAreNamed) {
 namespace {
 
 TEST(NtxBuild, DeepTreesWalkSeekAndCheckWithABoundedPageCache) {
-  // 30,000 keys of 8 bytes: three levels and more pages than the page cache holds.
+  // 60,000 keys of 8 bytes: three levels, more pages than the page cache holds, and enough
+  // records that the check keys them on a helper thread.
   platform::testing::TempDir dir;
   const auto path = dir.path() / "big.dbf";
   DosTable::create(path, {{"KOD", 'C', 8, 0, 0}}, CodePage::Cp852);
   DosTable table(path, true, CodePage::Cp852);
   std::vector<std::vector<engine::Value>> rows;
-  constexpr int kRows = 30000;
+  constexpr int kRows = 60000;
   for (int i = 0; i < kRows; ++i) {
     char key[16];
     std::snprintf(key, sizeof key, "%08d", (i * 7919) % kRows);
@@ -341,6 +342,19 @@ TEST(NtxBuild, DeepTreesWalkSeekAndCheckWithABoundedPageCache) {
   NtxFile index(dir.path() / "big.ntx");
   EXPECT_GT(std::filesystem::file_size(dir.path() / "big.ntx"), 400u * 1024);
   EXPECT_FALSE(checkIndex(index, expr, table).problem.has_value());
+  {
+    // A record changed behind the index's back is found through the helper's reading too.
+    DosTable changed(path, true, CodePage::Cp852);
+    changed.update(41234, {std::string("99999999")}, {true});
+    changed.flush();
+    const auto verdict = checkIndex(index, expr, changed);
+    ASSERT_TRUE(verdict.problem.has_value());
+    EXPECT_NE(std::string::npos, verdict.problem->find("record 41234")) << *verdict.problem;
+    char original[16];
+    std::snprintf(original, sizeof original, "%08d", (41233 * 7919) % kRows);
+    changed.update(41234, {std::string(original)}, {true});
+    changed.flush();
+  }
 
   NtxFile::Cursor c(index);
   int count = 0;
