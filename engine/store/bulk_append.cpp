@@ -175,7 +175,7 @@ std::int64_t bulkAppend(Dictionary& dictionary, const TableDef& def, Cursor& sou
   while (PipedRow* row = next()) {
     ++copied;
     try {
-      insert.reset();
+      // Every parameter is bound again for each row, and run() left the statement reset.
       for (std::size_t c = 0; c < columns.size(); ++c)
         insert.bindBorrowed(static_cast<int>(c) + 1,
                             row->values[static_cast<std::size_t>(columns[c].field)]);
