@@ -340,7 +340,8 @@ std::int64_t singleInteger(sqlite3* db, const std::string& sql) {
 // first and the last open, so that every row is in exactly one whatever its number.
 std::vector<RowRange> splitRows(std::int64_t lowest, std::int64_t highest, std::size_t count) {
   // In unsigned arithmetic the span cannot overflow, whatever the signs of the bounds.
-  const std::uint64_t span = static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
+  const std::uint64_t span =
+      static_cast<std::uint64_t>(highest) - static_cast<std::uint64_t>(lowest);
   std::vector<RowRange> ranges(count);
   for (std::size_t r = 1; r < count; ++r) {
     const auto bound =
@@ -359,9 +360,10 @@ struct Part {
 };
 
 unsigned checkInParallel(sqlite3* db, const std::string& file, const TableDef& def,
-                     const CheckPlan& plan, std::int64_t lowest, std::int64_t highest,
-                     unsigned helpers) {
-  const std::size_t rangeCount = helpers + 1u;
+                         const CheckPlan& plan, std::int64_t lowest, std::int64_t highest,
+                         unsigned helpers) {
+  // Two ranges per worker: the short parts fill in behind the long walks.
+  const std::size_t rangeCount = 2 * (helpers + 1u);
   const std::vector<RowRange> ranges = splitRows(lowest, highest, rangeCount);
   const std::size_t partCount = rangeCount + plan.keys.size();
   const double rows = static_cast<double>(highest) - static_cast<double>(lowest) + 1;
@@ -444,10 +446,13 @@ unsigned checkIndexesAgainstRecords(sqlite3* db, const TableDef& def,
     const std::string table = quoteName(def.name);
     // The highest row number estimates the rows at the cost of one seek.
     const std::int64_t highest = singleInteger(db, "SELECT max(rowid) FROM " + table);
-    if (highest >= threads.fromRows) {
+    const std::int64_t fromRows = std::max<std::int64_t>(1, threads.fromRows);
+    if (highest >= fromRows) {
       const std::int64_t lowest = singleInteger(db, "SELECT min(rowid) FROM " + table);
-      return checkInParallel(db, file, def, plan, std::min(lowest, highest), highest,
-                             threads.helpers);
+      // A helper's connection pays for itself only on its share of a large table.
+      const auto helpers =
+          static_cast<unsigned>(std::min<std::int64_t>(threads.helpers, highest / fromRows));
+      return checkInParallel(db, file, def, plan, std::min(lowest, highest), highest, helpers);
     }
   }
   checkOnThisThread(db, def, plan);
