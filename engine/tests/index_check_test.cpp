@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 #include "engine/connection/connection.h"
 #include "engine/store/collation.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/index_check.h"
 #include "engine/store/sqlite.h"
+#include "engine/store/worker_threads.h"
 #include "engine/tests/test_support.h"
 
 namespace engine {
@@ -32,6 +36,15 @@ TableDef cards() {
   return t;
 }
 
+// The check on the calling thread alone, and split between it and two helpers however small
+// the table: each must find the same faults with the same messages.
+struct CheckPath {
+  const char* name;
+  store::IndexCheckThreads threads;
+  unsigned readers;  // the threads that read the table
+};
+const CheckPath kPaths[] = {{"sequential", {1, 0}, 1}, {"parallel", {1, 2}, 3}};
+
 class IndexCheckTest : public testing::EngineTest {
  protected:
   sqlite3* db = nullptr;
@@ -48,7 +61,10 @@ class IndexCheckTest : public testing::EngineTest {
                 "CREATE INDEX \"cards$NAZ\" ON cards (Naz);"
                 "CREATE INDEX \"cards$POC_NAZ\" ON cards (Poc, Naz);"
                 "INSERT INTO cards VALUES ('Čaj', 1), ('Cibuľa', 2), ('Chlieb', 2), ('Džem', 3),"
-                " ('Zemiaky', 4), (NULL, 5), ('chlieb', 2);");
+                " ('Zemiaky', 4), (NULL, 5), ('chlieb', 2);"
+                // Row numbers far apart and of both signs: the parallel check splits by them.
+                "INSERT INTO cards (rowid, Naz, Poc) VALUES (-7, 'Mak', 6),"
+                " (9223372036854775807, 'Ryža', 7), (4611686018427387904, 'Ryža', 1);");
   }
 };
 
@@ -56,7 +72,25 @@ TEST_F(IndexCheckTest, IndexesBuiltByTheCurrentCollationPass) {
   open();
   registerCollations(db);
   create();
-  EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards()));
+  for (const CheckPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    unsigned readers = 0;
+    EXPECT_NO_THROW(readers = store::checkIndexesAgainstRecords(db, cards(), path.threads));
+    EXPECT_EQ(path.readers, readers);
+  }
+}
+
+// Another connection does not see the transaction's rows: inside a transaction the check
+// reads on the caller's connection alone, and finds the rows it added.
+TEST_F(IndexCheckTest, InsideATransactionTheCallingThreadChecksAlone) {
+  open();
+  registerCollations(db);
+  create();
+  store::exec(db, "BEGIN; INSERT INTO cards VALUES ('Ovos', 8), ('Med', 9);");
+  unsigned readers = 0;
+  EXPECT_NO_THROW(readers = store::checkIndexesAgainstRecords(db, cards(), kPaths[1].threads));
+  EXPECT_EQ(1u, readers);
+  store::exec(db, "ROLLBACK");
 }
 
 TEST_F(IndexCheckTest, IndexInAnotherOrderIsFound) {
@@ -67,12 +101,17 @@ TEST_F(IndexCheckTest, IndexInAnotherOrderIsFound) {
   sqlite3_close(db);
   open();
   registerCollations(db);  // the comparison in effect now differs from the one that built it
-  std::string message;
-  EXPECT_EQ(code::IndexMustBeRebuilt,
-            errorCode([&] { store::checkIndexesAgainstRecords(db, cards()); }, &message));
-  EXPECT_NE(std::string::npos, message.find("index NAZ is out of order")) << message;
+  for (const CheckPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    std::string message;
+    EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
+                store::checkIndexesAgainstRecords(db, cards(), path.threads);
+              }, &message));
+    EXPECT_NE(std::string::npos, message.find("index NAZ is out of order")) << message;
+  }
   store::exec(db, "REINDEX");
-  EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards()));
+  for (const CheckPath& path : kPaths)
+    EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards(), path.threads)) << path.name;
 }
 
 // Index NAZ built by `build`, then declared as the plain index on Naz that the table's
@@ -108,13 +147,94 @@ TEST_F(IndexCheckTest, IndexThatDisagreesWithTheRecordsIsFound) {
     sqlite3_close(db);
     open();
     registerCollations(db);
-    std::string message;
-    EXPECT_EQ(code::IndexMustBeRebuilt,
-              errorCode([&] { store::checkIndexesAgainstRecords(db, cards()); }, &message));
-    EXPECT_NE(std::string::npos, message.find(c.found)) << message;
+    for (const CheckPath& path : kPaths) {
+      SCOPED_TRACE(path.name);
+      std::string message;
+      EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
+                  store::checkIndexesAgainstRecords(db, cards(), path.threads);
+                }, &message));
+      EXPECT_NE(std::string::npos, message.find(c.found)) << message;
+    }
     sqlite3_close(db);
     db = nullptr;
   }
+}
+
+// Several indexes wrong at once: the first in the table's order is reported, whichever part
+// of the check finds its fault and whichever finishes first. POC misses an entry, which shows
+// only once all records are summed; NAZ and POC_NAZ were built in another order, which their
+// walks meet at once.
+TEST_F(IndexCheckTest, OfSeveralBrokenIndexesTheFirstIsReported) {
+  TableDef def = cards();
+  def.indexes = {{"POC", "Poc", 2}, {"NAZ", "Naz", 2}, {"POC_NAZ", "Poc;Naz", 2}};
+  struct Case {
+    const char* name;
+    const char* pocCondition;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"an entry missing before two out of order", " WHERE Poc <> 3",
+       "index POC holds 6 entries for 7 records"},
+      {"two out of order", "", "index NAZ is out of order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir.path() / "check.db");
+    open();
+    ASSERT_EQ(SQLITE_OK, sqlite3_create_collation(db, kCharCollation, SQLITE_UTF8, nullptr,
+                                                  reversedBytes));
+    store::exec(db, std::string("CREATE TABLE cards (Naz TEXT COLLATE brv_char, Poc INTEGER);"
+                                "CREATE INDEX \"cards$POC\" ON cards (Poc)") +
+                        c.pocCondition +
+                        ";CREATE INDEX \"cards$NAZ\" ON cards (Naz);"
+                        "CREATE INDEX \"cards$POC_NAZ\" ON cards (Poc, Naz);"
+                        "INSERT INTO cards VALUES ('Čaj', 1), ('Cibuľa', 2), ('Chlieb', 2),"
+                        " ('Džem', 3), ('Zemiaky', 4), ('Med', 5), ('chlieb', 2);"
+                        "PRAGMA writable_schema = ON;"
+                        "UPDATE sqlite_schema SET sql = 'CREATE INDEX \"cards$POC\" ON cards (Poc)'"
+                        " WHERE name = 'cards$POC';");
+    sqlite3_close(db);
+    open();
+    registerCollations(db);
+    for (const CheckPath& path : kPaths) {
+      SCOPED_TRACE(path.name);
+      std::string message;
+      EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
+                  store::checkIndexesAgainstRecords(db, def, path.threads);
+                }, &message));
+      EXPECT_NE(std::string::npos, message.find(c.found)) << message;
+    }
+    sqlite3_close(db);
+    db = nullptr;
+  }
+}
+
+// Every worker runs, each part is handed out once, and a failure comes back to the caller
+// after all helpers have returned: the lowest worker's when several fail.
+TEST(WorkerThreadsTest, PartsAreSharedAndFailuresComeBackInWorkerOrder) {
+  constexpr std::size_t kParts = 1000;
+  store::TaskQueue queue(kParts);
+  std::atomic<std::size_t> sum{0}, taken{0};
+  std::atomic<unsigned> ran{0}, returned{0};
+  std::string message;
+  try {
+    store::runOnWorkers(3, [&](unsigned worker) {
+      ++ran;
+      while (const auto part = queue.take()) {
+        sum += *part;
+        ++taken;
+      }
+      ++returned;
+      if (worker >= 2) throw std::runtime_error("worker " + std::to_string(worker));
+    });
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ("worker 2", message);
+  EXPECT_EQ(4u, ran.load());
+  EXPECT_EQ(4u, returned.load());
+  EXPECT_EQ(kParts, taken.load());
+  EXPECT_EQ(kParts * (kParts - 1) / 2, sum.load());
 }
 
 TEST_F(IndexCheckTest, SqlRefusesATableOfAnotherCollatorVersionUntilItIsReindexed) {
