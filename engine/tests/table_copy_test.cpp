@@ -82,6 +82,15 @@ class TableCopyTest : public testing::EngineTest {
     t.Close();
   }
 
+  // Opens the DOS table `file` and the dictionary table `table` for a copy.
+  void openCopy(TAdsTable& source, const std::string& file, TAdsTable& destination,
+                const std::string& table) {
+    bindFree(source, file);
+    source.Open();
+    destination.TableName = table;
+    destination.Open();
+  }
+
   // Returns 0 or the copy's error code, with its message.
   int copy(TAdsTable& source, TAdsTable& destination, std::string* message = nullptr) {
     UNSIGNED32 rc = AdsCopyTableContents(source.Handle(), destination.Handle(),
@@ -224,10 +233,7 @@ TEST_F(TableCopyTest, TextTooLongFailsTheCopyNamingRecordAndFieldAndChangesNothi
   const auto schemaBefore = schemaOf("cis_kar");
 
   TAdsTable source, destination(&connection);
-  bindFree(source, "karty.dbf");
-  source.Open();
-  destination.TableName = "cis_kar";
-  destination.Open();
+  openCopy(source, "karty.dbf", destination, "cis_kar");
   // Inside the caller's transaction: the caller's own change before the copy survives it.
   connection.BeginTransaction();
   connection.Execute("INSERT INTO cis_kar VALUES ('00888', 'pred', 8);");
@@ -292,10 +298,7 @@ TEST_F(TableCopyTest, LargeTablesCopyInBatchesAndAFailureNamesItsRecord) {
   connection.Execute("CREATE TABLE cis_kar (kCis Char(5), kNaz Char(10), Cen Numeric(8, 2)) "
                      "IN DATABASE;");
   TAdsTable source, destination(&connection);
-  bindFree(source, "velke.dbf");
-  source.Open();
-  destination.TableName = "cis_kar";
-  destination.Open();
+  openCopy(source, "velke.dbf", destination, "cis_kar");
   std::string message;
   EXPECT_EQ(code::ValueTooLong, copy(source, destination, &message));
   EXPECT_NE(std::string::npos, message.find("record 2500 of")) << message;
@@ -331,10 +334,7 @@ TEST_F(TableCopyTest, RecordsThatRepeatAUniqueKeyFailTheCopyNamingTheKey) {
       "INSERT INTO cis_kar VALUES ('00777', 'pôvodná');");
   const auto schemaBefore = schemaOf("cis_kar");
   TAdsTable source, destination(&connection);
-  bindFree(source, "dvojite.dbf");
-  source.Open();
-  destination.TableName = "cis_kar";
-  destination.Open();
+  openCopy(source, "dvojite.dbf", destination, "cis_kar");
   std::string message;
   EXPECT_EQ(code::KeyViolation, copy(source, destination, &message));
   for (const char* part : {"KCIS", "\"00101\"", "cis_kar"})
@@ -353,10 +353,7 @@ TEST_F(TableCopyTest, InsertTriggersFireForEveryCopiedRecordUnlessSwitchedOff) {
       "CREATE TRIGGER trKarIns ON cis_kar AFTER INSERT BEGIN "
       "INSERT INTO zapis SELECT kCis FROM __new; END;");
   TAdsTable source, destination(&connection);
-  bindFree(source, "karty.dbf");
-  source.Open();
-  destination.TableName = "cis_kar";
-  destination.Open();
+  openCopy(source, "karty.dbf", destination, "cis_kar");
   ASSERT_EQ(0, copy(source, destination));
   EXPECT_EQ((std::vector<std::string>{"'00101'", "'00102'"}), rows("zapis"));
 
@@ -380,10 +377,7 @@ TEST_F(TableCopyTest, FieldsArePairedByNameAndTheOthersGetTheirDefaultsChecked) 
       "CREATE TABLE cis_kar (kcis Char(5), Sadz Numeric(5, 2) DEFAULT 1.005, Poz Char(10), "
       "kNaz Char(20)) IN DATABASE;");
   TAdsTable source, destination(&connection);
-  bindFree(source, "karty.dbf");
-  source.Open();
-  destination.TableName = "cis_kar";
-  destination.Open();
+  openCopy(source, "karty.dbf", destination, "cis_kar");
   ASSERT_EQ(0, copy(source, destination));
   EXPECT_EQ((std::vector<std::string>{"'00101'|1.010000d|null|'Mlieko'",
                                       "'00102'|1.010000d|null|'Maslo'"}),
