@@ -2,12 +2,14 @@
 
 #include <sodium.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <future>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,52 +25,62 @@ void ensureSodium() {
   if (ready < 0) throw Error(code::Unsupported, "the password library cannot be initialised");
 }
 
-using PairDigest = std::array<unsigned char, crypto_generichash_BYTES>;
+using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+// A digest of `parts` under a key of this process, each part after its length (so that no other
+// split of the same bytes gives it). Passwords are remembered only as such digests.
+Digest keyedDigest(std::initializer_list<std::string_view> parts) {
+  static const auto key = [] {
+    std::array<unsigned char, crypto_generichash_KEYBYTES> k;
+    crypto_generichash_keygen(k.data());
+    return k;
+  }();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, key.data(), key.size(), crypto_generichash_BYTES);
+  for (std::string_view part : parts) {
+    const unsigned long long length = part.size();
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&length),
+                              sizeof length);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(part.data()),
+                              part.size());
+  }
+  Digest out;
+  crypto_generichash_final(&state, out.data(), out.size());
+  return out;
+}
+
+bool sameDigest(const Digest& a, const Digest& b) {
+  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // The pairs proven in this process. A handful of dictionaries and users meet in one run; the
 // bound keeps a long-lived process from growing.
 class ProvenPairs {
  public:
-  ProvenPairs() { crypto_generichash_keygen(key_.data()); }
-
   void remember(const std::string& hash, const std::string& password) {
-    const PairDigest d = digest(hash, password);
+    const Digest d = keyedDigest({hash, password});
     std::lock_guard<std::mutex> lock(mutex_);
-    if (std::find(pairs_.begin(), pairs_.end(), d) != pairs_.end()) return;
+    if (holds(d)) return;
     if (pairs_.size() == kCapacity) pairs_.pop_front();
     pairs_.push_back(d);
   }
 
   bool contains(const std::string& hash, const std::string& password) {
-    const PairDigest d = digest(hash, password);
+    const Digest d = keyedDigest({hash, password});
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(pairs_.begin(), pairs_.end(), [&](const PairDigest& p) {
-      return sodium_memcmp(p.data(), d.data(), d.size()) == 0;
-    });
+    return holds(d);
   }
 
  private:
   static constexpr std::size_t kCapacity = 64;
 
-  // The hash's length goes first, so that no other split of the same bytes gives the digest.
-  PairDigest digest(const std::string& hash, const std::string& password) const {
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, key_.data(), key_.size(), crypto_generichash_BYTES);
-    const unsigned long long length = hash.size();
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&length),
-                              sizeof length);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(hash.data()),
-                              hash.size());
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(password.data()),
-                              password.size());
-    PairDigest out;
-    crypto_generichash_final(&state, out.data(), out.size());
-    return out;
+  bool holds(const Digest& d) const {
+    return std::any_of(pairs_.begin(), pairs_.end(),
+                       [&](const Digest& p) { return sameDigest(p, d); });
   }
 
-  std::array<unsigned char, crypto_generichash_KEYBYTES> key_;
   std::mutex mutex_;
-  std::deque<PairDigest> pairs_;
+  std::deque<Digest> pairs_;
 };
 
 std::string computeHash(const std::string& password, PasswordHashCost cost) {
@@ -82,10 +94,8 @@ std::string computeHash(const std::string& password, PasswordHashCost cost) {
 // A future's destructor waits for its thread, so none outlives the process's statics.
 class HashesAhead {
  public:
-  HashesAhead() { crypto_generichash_keygen(key_.data()); }
-
   void start(const std::string& password, PasswordHashCost cost) {
-    Pending p{digest(password), cost, {}};
+    Pending p{keyedDigest({password}), cost, {}};
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.size() >= kCapacity) return;  // enough work under way; the caller hashes
     p.hash = std::async(std::launch::async, computeHash, password, cost);
@@ -94,12 +104,12 @@ class HashesAhead {
 
   // A hash made at another cost than `cost` stays for no one: the settings changed since.
   std::optional<std::string> take(const std::string& password, PasswordHashCost cost) {
-    const PasswordDigest d = digest(password);
+    const Digest d = keyedDigest({password});
     std::future<std::string> hash;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        return p.password == d && p.cost.opsLimit == cost.opsLimit &&
+        return sameDigest(p.password, d) && p.cost.opsLimit == cost.opsLimit &&
                p.cost.memLimit == cost.memLimit;
       });
       if (it == pending_.end()) return std::nullopt;
@@ -110,22 +120,13 @@ class HashesAhead {
   }
 
  private:
-  using PasswordDigest = std::array<unsigned char, crypto_generichash_BYTES>;
   struct Pending {
-    PasswordDigest password;
+    Digest password;
     PasswordHashCost cost;
     std::future<std::string> hash;
   };
   static constexpr std::size_t kCapacity = 4;
 
-  PasswordDigest digest(const std::string& password) const {
-    PasswordDigest out;
-    crypto_generichash(out.data(), out.size(), reinterpret_cast<const unsigned char*>(password.data()),
-                       password.size(), key_.data(), key_.size());
-    return out;
-  }
-
-  std::array<unsigned char, crypto_generichash_KEYBYTES> key_;
   std::mutex mutex_;
   std::vector<Pending> pending_;
 };
