@@ -24,6 +24,12 @@ void FileJournal::remember(const std::filesystem::path& file) {
 
 void FileJournal::write(const std::filesystem::path& file, std::string_view content) {
   remember(file);
+  // A file that already says it is left as it is: rewriting it costs a sync and a rename (a
+  // reindex stamps every table with the stamp it mostly has already).
+  if (entries_.back().existed && entries_.back().content == content) {
+    entries_.pop_back();
+    return;
+  }
   if (!platform::replaceFileContent(file, content)) {
     entries_.pop_back();
     throw Error(code::FileCannotBeOpened, "file " + file.string() + " cannot be written",

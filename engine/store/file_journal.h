@@ -15,7 +15,8 @@ namespace engine::store {
 
 class FileJournal {
  public:
-  // Writes `content` as the file's whole content (atomically), remembering the old state.
+  // Writes `content` as the file's whole content (atomically), remembering the old state; a
+  // file that holds `content` already is not touched.
   void write(const std::filesystem::path& file, std::string_view content);
   // Removes the file, remembering its content.
   void remove(const std::filesystem::path& file);

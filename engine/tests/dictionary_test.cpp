@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include "engine/store/dictionary.h"
 #include "engine/store/passwords.h"
@@ -441,6 +442,19 @@ TEST_F(DictionaryTest, ReindexAllRestampsEveryTable) {
     EXPECT_NO_THROW(d->openTable(name, OpenMode::Shared, CollationMismatch::Error));
   }
   EXPECT_EQ(1, count(*d, "cis_a"));
+  // A second reindex under the same version finds the stamps right: the files are not written
+  // again (same inode, where an atomic rewrite would put a new one).
+  const auto inode = [&](const char* name) {
+    struct stat st{};
+    ::stat(d->adiPath(name).c_str(), &st);
+    return st.st_ino;
+  };
+  const auto before = inode("cis_a");
+  d->reindexAll();
+  EXPECT_EQ(before, inode("cis_a"));
+  setCollationVersionOverride("test-3");
+  d->reindexAll();
+  EXPECT_NE(std::string::npos, testing::readFile(d->adiPath("cis_a")).find("test-3"));
 }
 
 TEST_F(DictionaryTest, SlovakOrderAndCaseInsensitiveKeys) {
