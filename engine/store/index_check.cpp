@@ -24,13 +24,19 @@ namespace engine::store {
 
 namespace {
 
+// One word into a running hash: the multiply spreads it over the high bits, the shift brings
+// them down, so each word's place counts. It runs for every field of every entry, so it is
+// one multiply; finish() mixes each entry's hash fully before the entries are summed.
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  // splitmix64 step over the running value: cheap, and a changed input changes the result.
-  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-  h ^= h >> 30;
-  h *= 0xbf58476d1ce4e5b9ULL;
-  h ^= h >> 27;
-  h *= 0x94d049bb133111ebULL;
+  h = (h ^ v) * 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 32);
+}
+
+// splitmix64's finaliser: sums of entries that differ in one bit do not cancel.
+std::uint64_t finish(std::uint64_t h) {
+  h += 0x9e3779b97f4a7c15ULL;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
   return h ^ (h >> 31);
 }
 
@@ -249,7 +255,7 @@ RecordSums recordSums(sqlite3* db, const TableDef& def, const CheckPlan& plan,
     for (std::size_t i = 0; i < plan.keys.size(); ++i) {
       std::uint64_t h = row;
       for (int c : plan.keys[i].recordColumns) h = mix(h, fieldHash[static_cast<std::size_t>(c)]);
-      out.sums[i] += h;
+      out.sums[i] += finish(h);
     }
   }
   return out;
@@ -291,7 +297,7 @@ IndexSums walkIndex(sqlite3* db, const TableDef& def, const IndexKeys& keys,
     if (order > 0)
       throw indexError(def, *keys.index, "is out of order at record " + std::to_string(rowid));
     for (std::size_t f = 0; f < n; ++f) previous[f].keep(current[f]);
-    out.sum += h;
+    out.sum += finish(h);
     ++out.entries;
   }
   return out;
