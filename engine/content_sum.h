@@ -20,6 +20,22 @@
 
 namespace engine {
 
+// One word into a running hash: the multiply spreads it over the high bits, the shift brings
+// them down, so that each word's place counts. Cheap enough for every field of every row.
+inline std::uint64_t hashStep(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0xff51afd7ed558ccdULL;
+  return h ^ (h >> 32);
+}
+
+// splitmix64's finaliser, once per row before rows are summed: sums of rows that differ in one
+// bit do not cancel.
+inline std::uint64_t hashFinish(std::uint64_t h) {
+  h += 0x9E3779B97F4A7C15ULL;
+  h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  h = (h ^ (h >> 27)) * 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
 class RowHash {
  public:
   void null() { mix(0x6e756c6cULL); }
@@ -52,21 +68,10 @@ class RowHash {
   }
   void value(const Value& v);
 
-  // A final avalanche, so that sums of rows that differ in one bit do not cancel.
-  std::uint64_t digest() const {
-    std::uint64_t z = h_ + 0x9E3779B97F4A7C15ULL;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
+  std::uint64_t digest() const { return hashFinish(h_); }
 
  private:
-  // One word into the running state: a multiply spreads it over the high bits, the shift
-  // brings them down, so that each word's place in the row matters.
-  void mix(std::uint64_t v) {
-    h_ = (h_ ^ v) * 0xff51afd7ed558ccdULL;
-    h_ ^= h_ >> 32;
-  }
+  void mix(std::uint64_t v) { h_ = hashStep(h_, v); }
 
   std::uint64_t h_ = 0xcbf29ce484222325ULL;
 };

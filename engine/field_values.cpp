@@ -144,16 +144,21 @@ double numericMin(int width, int scale) {
   return -(powerOfTen(intDigits) - powerOfTen(-scale));
 }
 
+// Text (trailing blanks already dropped) no longer than the field, in characters.
+static void requireFits(const std::string& table, const FieldDef& f, const std::string& text) {
+  const std::size_t n = characterCount(text);
+  if (f.length > 0 && n > static_cast<std::size_t>(f.length))
+    throw refused(code::ValueTooLong, table, f,
+                  "text of " + std::to_string(n) + " characters is longer than " +
+                      std::to_string(f.length));
+}
+
 Value normalizeForField(const std::string& table, const FieldDef& f, Value&& v) {
   auto* text = std::get_if<std::string>(&v);
   if (!text || (f.type != FieldType::Char && f.type != FieldType::CIChar))
     return normalizeForField(table, f, static_cast<const Value&>(v));
   text->resize(trimTrailingBlanks(*text).size());
-  const std::size_t n = characterCount(*text);
-  if (f.length > 0 && n > static_cast<std::size_t>(f.length))
-    throw refused(code::ValueTooLong, table, f,
-                  "text of " + std::to_string(n) + " characters is longer than " +
-                      std::to_string(f.length));
+  requireFits(table, f, *text);
   return std::move(v);
 }
 
@@ -176,11 +181,7 @@ Value normalizeForField(const std::string& table, const FieldDef& f, const Value
         auto r = std::to_chars(buf, buf + sizeof buf, std::get<double>(v));
         s.assign(buf, r.ptr);
       }
-      std::size_t n = characterCount(s);
-      if (f.length > 0 && n > static_cast<std::size_t>(f.length))
-        throw refused(code::ValueTooLong, table, f,
-                      "text of " + std::to_string(n) + " characters is longer than " +
-                          std::to_string(f.length));
+      requireFits(table, f, s);
       return s;
     }
     case FieldType::Memo:

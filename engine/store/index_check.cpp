@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content_sum.h"
 #include "engine/error.h"
 #include "engine/sqlite_value.h"
 #include "engine/store/collation.h"
@@ -24,33 +25,19 @@ namespace engine::store {
 
 namespace {
 
-// One word into a running hash: the multiply spreads it over the high bits, the shift brings
-// them down, so each word's place counts. It runs for every field of every entry, so it is
-// one multiply; finish() mixes each entry's hash fully before the entries are summed.
-std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-  h = (h ^ v) * 0xff51afd7ed558ccdULL;
-  return h ^ (h >> 32);
-}
-
-// splitmix64's finaliser: sums of entries that differ in one bit do not cancel.
-std::uint64_t finish(std::uint64_t h) {
-  h += 0x9e3779b97f4a7c15ULL;
-  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
-  return h ^ (h >> 31);
-}
-
 // Eight bytes at a time: the keys are short codes and names, read once per entry and index.
+// Words are chained with the base's cheap step; each entry's hash is finalised once before
+// the entries are summed (engine/content_sum.h).
 std::uint64_t hashBytes(const char* p, std::size_t n) {
-  std::uint64_t h = mix(0x7465787400000000ULL, n);
+  std::uint64_t h = hashStep(0x7465787400000000ULL, n);
   for (; n >= 8; p += 8, n -= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    h = mix(h, word);
+    h = hashStep(h, word);
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, p, n);
-  return mix(h, tail);
+  return hashStep(h, tail);
 }
 
 // One key value as the statement gives it: read once, then compared and hashed. Text points
@@ -74,13 +61,13 @@ struct KeyValue {
   std::uint64_t hash() const {
     switch (type) {
       case SQLITE_NULL: return 0x6e756c6cULL;
-      case SQLITE_INTEGER: return mix(1, static_cast<std::uint64_t>(i));
+      case SQLITE_INTEGER: return hashStep(1, static_cast<std::uint64_t>(i));
       case SQLITE_FLOAT: {
         std::uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        return mix(2, bits);
+        return hashStep(2, bits);
       }
-      default: return mix(3, hashBytes(text.data(), text.size()));
+      default: return hashStep(3, hashBytes(text.data(), text.size()));
     }
   }
 };
@@ -247,15 +234,15 @@ RecordSums recordSums(sqlite3* db, const TableDef& def, const CheckPlan& plan,
   while (s.step()) {
     sqlite3_stmt* st = s.get();
     ++out.records;
-    const std::uint64_t row = mix(0, static_cast<std::uint64_t>(sqlite3_column_int64(st, 0)));
+    const std::uint64_t row = hashStep(0, static_cast<std::uint64_t>(sqlite3_column_int64(st, 0)));
     for (std::size_t c = 0; c < columns.size(); ++c) {
       v.read(st, static_cast<int>(c) + 1);
       fieldHash[c] = v.hash();
     }
     for (std::size_t i = 0; i < plan.keys.size(); ++i) {
       std::uint64_t h = row;
-      for (int c : plan.keys[i].recordColumns) h = mix(h, fieldHash[static_cast<std::size_t>(c)]);
-      out.sums[i] += finish(h);
+      for (int c : plan.keys[i].recordColumns) h = hashStep(h, fieldHash[static_cast<std::size_t>(c)]);
+      out.sums[i] += hashFinish(h);
     }
   }
   return out;
@@ -286,18 +273,18 @@ IndexSums walkIndex(sqlite3* db, const TableDef& def, const IndexKeys& keys,
   while (s.step()) {
     sqlite3_stmt* st = s.get();
     const std::int64_t rowid = sqlite3_column_int64(st, 0);
-    std::uint64_t h = mix(0, static_cast<std::uint64_t>(rowid));
+    std::uint64_t h = hashStep(0, static_cast<std::uint64_t>(rowid));
     int order = 0;
     for (std::size_t f = 0; f < n; ++f) {
       current[f].read(st, static_cast<int>(f) + 1);
-      h = mix(h, current[f].hash());
+      h = hashStep(h, current[f].hash());
       if (out.entries > 0 && order == 0)
         order = compareValues(previous[f].value, current[f], collatorOf[f]);
     }
     if (order > 0)
       throw indexError(def, *keys.index, "is out of order at record " + std::to_string(rowid));
     for (std::size_t f = 0; f < n; ++f) previous[f].keep(current[f]);
-    out.sum += finish(h);
+    out.sum += hashFinish(h);
     ++out.entries;
   }
   return out;

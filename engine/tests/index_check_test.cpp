@@ -66,6 +66,17 @@ class IndexCheckTest : public testing::EngineTest {
                 "INSERT INTO cards (rowid, Naz, Poc) VALUES (-7, 'Mak', 6),"
                 " (9223372036854775807, 'Ryža', 7), (4611686018427387904, 'Ryža', 1);");
   }
+  // Both ways of checking refuse the table `def` with 5174 and a message holding `found`.
+  void expectFoundOnEveryPath(const TableDef& def, const std::string& found) {
+    for (const CheckPath& path : kPaths) {
+      SCOPED_TRACE(path.name);
+      std::string message;
+      EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
+                  store::checkIndexesAgainstRecords(db, def, path.threads);
+                }, &message));
+      EXPECT_NE(std::string::npos, message.find(found)) << message;
+    }
+  }
 };
 
 TEST_F(IndexCheckTest, IndexesBuiltByTheCurrentCollationPass) {
@@ -101,14 +112,7 @@ TEST_F(IndexCheckTest, IndexInAnotherOrderIsFound) {
   sqlite3_close(db);
   open();
   registerCollations(db);  // the comparison in effect now differs from the one that built it
-  for (const CheckPath& path : kPaths) {
-    SCOPED_TRACE(path.name);
-    std::string message;
-    EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
-                store::checkIndexesAgainstRecords(db, cards(), path.threads);
-              }, &message));
-    EXPECT_NE(std::string::npos, message.find("index NAZ is out of order")) << message;
-  }
+  expectFoundOnEveryPath(cards(), "index NAZ is out of order");
   store::exec(db, "REINDEX");
   for (const CheckPath& path : kPaths)
     EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards(), path.threads)) << path.name;
@@ -147,14 +151,7 @@ TEST_F(IndexCheckTest, IndexThatDisagreesWithTheRecordsIsFound) {
     sqlite3_close(db);
     open();
     registerCollations(db);
-    for (const CheckPath& path : kPaths) {
-      SCOPED_TRACE(path.name);
-      std::string message;
-      EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
-                  store::checkIndexesAgainstRecords(db, cards(), path.threads);
-                }, &message));
-      EXPECT_NE(std::string::npos, message.find(c.found)) << message;
-    }
+    expectFoundOnEveryPath(cards(), c.found);
     sqlite3_close(db);
     db = nullptr;
   }
@@ -196,14 +193,7 @@ TEST_F(IndexCheckTest, OfSeveralBrokenIndexesTheFirstIsReported) {
     sqlite3_close(db);
     open();
     registerCollations(db);
-    for (const CheckPath& path : kPaths) {
-      SCOPED_TRACE(path.name);
-      std::string message;
-      EXPECT_EQ(code::IndexMustBeRebuilt, errorCode([&] {
-                  store::checkIndexesAgainstRecords(db, def, path.threads);
-                }, &message));
-      EXPECT_NE(std::string::npos, message.find(c.found)) << message;
-    }
+    expectFoundOnEveryPath(def, c.found);
     sqlite3_close(db);
     db = nullptr;
   }
