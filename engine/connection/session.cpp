@@ -118,14 +118,14 @@ void Session::linksChanged() {
 
 void Session::runScript(const std::string& text,
                         const std::vector<std::pair<std::string, Value>>& params,
-                        RowSink* sink) {
+                        RowSink* sink, SourcePosition start) {
   // The client settings' date format may have changed since this connection was made.
   std::string format = dateFormat();
   if (environment_.dateFormat().pattern() != format) environment_.setDateFormat(format);
   procedures_.clear();  // a transaction SQLite ended on an error may have undone one read in it
   interpreter_->clearParameters();
   for (const auto& [name, value] : params) interpreter_->setParameter(name, value);
-  interpreter_->runText(text, sink);
+  interpreter_->runText(text, sink, start);
 }
 
 bool Session::scriptReturned() const { return interpreter_->returned(); }

@@ -29,6 +29,7 @@
 #include "engine/connection/statement_cache.h"
 #include "engine/functions/environment.h"
 #include "engine/script/host.h"
+#include "engine/source_position.h"
 
 namespace engine::store {
 class Dictionary;
@@ -72,7 +73,13 @@ class Session final : public Connection, public script::ScriptHost {
   const std::filesystem::path& path() const override { return path_; }
   std::filesystem::path directory() const override;
   void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
-                 RowSink* sink) override;
+                 RowSink* sink) override {
+    runScript(text, params, sink, SourcePosition{});
+  }
+  // The same for a text cut out of a larger input (a shell's script) at `start`, so that
+  // errors name that input's lines.
+  void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
+                 RowSink* sink, SourcePosition start);
   bool scriptReturned() const override;
   const std::vector<std::string>& freeTableWarnings() const override { return freeTableWarnings_; }
   std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,

@@ -25,10 +25,10 @@ void Interpreter::setParameter(const std::string& name, const engine::Value& val
 
 void Interpreter::clearParameters() { parameters_.clear(); }
 
-void Interpreter::runText(const std::string& script, RowSink* sink) {
+void Interpreter::runText(const std::string& script, RowSink* sink, SourcePosition start) {
   Block statements;
   try {
-    statements = parseScript(script);
+    statements = parseScript(script, start);
   } catch (const std::bad_alloc&) {
     throw outOfMemory();
   }

@@ -30,6 +30,7 @@
 #include "engine/script/compiled_routines.h"
 #include "engine/script/host.h"
 #include "engine/script/runtime_value.h"
+#include "engine/source_position.h"
 
 namespace engine::script {
 
@@ -57,8 +58,8 @@ class Interpreter {
   // When an error escapes, a transaction that these statements began and left open is rolled
   // back before the error reaches the caller.
   void run(const Block& statements, RowSink* sink);
-  // Parses and runs a script.
-  void runText(const std::string& script, RowSink* sink);
+  // Parses and runs a script; `start` is where its text stands in a larger input.
+  void runText(const std::string& script, RowSink* sink, SourcePosition start = {});
   // The last script run ended with RETURN at its own level: a caller that hands a script over
   // one statement at a time stops there.
   bool returned() const { return returned_; }

@@ -16,7 +16,8 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  Lexer(std::string_view text, SourcePosition start)
+      : text_(text), firstLine_(start.line), firstColumn_(start.column), line_(start.line) {}
 
   std::vector<Token> run() {
     refuseNulCharacter();
@@ -41,7 +42,11 @@ class Lexer {
   char peek(std::size_t ahead = 0) const {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
   }
-  int column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+  int column() const { return columnAt(pos_, lineStart_); }
+  // The first line of the text continues a line of the input, which may not begin at column 1.
+  int columnAt(std::size_t at, std::size_t lineStart) const {
+    return static_cast<int>(at - lineStart) + (lineStart == 0 ? firstColumn_ : 1);
+  }
 
   void advance() {
     if (text_[pos_] == '\n') {
@@ -62,9 +67,9 @@ class Lexer {
     if (at == std::string_view::npos) return;
     std::size_t lineStart = text_.rfind('\n', at);
     lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-    int line = 1;
+    int line = firstLine_;
     for (std::size_t i = 0; i < lineStart; ++i) line += text_[i] == '\n' ? 1 : 0;
-    fail(line, static_cast<int>(at - lineStart) + 1,
+    fail(line, columnAt(at, lineStart),
          "a NUL character (byte 0) cannot stand in a script; CHAR(0) makes one");
   }
 
@@ -189,9 +194,11 @@ class Lexer {
   }
 
   std::string_view text_;
+  int firstLine_;
+  int firstColumn_;
   std::size_t pos_ = 0;
   std::size_t lineStart_ = 0;
-  int line_ = 1;
+  int line_;
 };
 
 }  // namespace
@@ -200,6 +207,8 @@ bool Token::is(std::string_view keyword) const {
   return kind == TokenKind::Word && equalsIgnoreCase(text, keyword);
 }
 
-std::vector<Token> tokenize(std::string_view text) { return Lexer(text).run(); }
+std::vector<Token> tokenize(std::string_view text, SourcePosition start) {
+  return Lexer(text, start).run();
+}
 
 }  // namespace engine::script

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/source_position.h"
 #include "engine/text.h"
 
 namespace engine::script {
@@ -40,6 +41,6 @@ struct Token {
 };
 
 // Throws engine::Error (code::SyntaxError) for an unterminated string, name or comment.
-std::vector<Token> tokenize(std::string_view text);
+std::vector<Token> tokenize(std::string_view text, SourcePosition start = {});
 
 }  // namespace engine::script

@@ -15,7 +15,8 @@ namespace {
 
 class Parser {
  public:
-  explicit Parser(std::string_view source) : source_(source), tokens_(tokenize(source)) {}
+  explicit Parser(std::string_view source, SourcePosition start = {})
+      : source_(source), tokens_(tokenize(source, start)) {}
 
   Block script() {
     Block block = blockUntil({});
@@ -1049,17 +1050,20 @@ class Parser {
 
 }  // namespace
 
-Block parseScript(std::string_view text) { return Parser(text).script(); }
+Block parseScript(std::string_view text, SourcePosition start) {
+  return Parser(text, start).script();
+}
 
 Block parseRoutineBody(std::string_view body) { return Parser(body).routineBody(); }
 
 struct StatementReader::Impl {
-  explicit Impl(std::string_view t) : text(t), parser(text) {}
+  Impl(std::string_view t, SourcePosition start) : text(t), parser(text, start) {}
   std::string text;
   Parser parser;
 };
 
-StatementReader::StatementReader(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+StatementReader::StatementReader(std::string_view text, SourcePosition start)
+    : impl_(std::make_unique<Impl>(text, start)) {}
 
 StatementReader::~StatementReader() = default;
 

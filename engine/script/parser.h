@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "engine/script/ast.h"
+#include "engine/source_position.h"
 
 namespace engine::script {
 
-// A whole script.
-Block parseScript(std::string_view text);
+// A whole script; `start` is where its text stands in the input it was cut from.
+Block parseScript(std::string_view text, SourcePosition start = {});
 
 // The text of each top-level statement of a script, comments between them left out. A
 // statement that holds others (TRY, IF, a CREATE PROCEDURE) is one piece.
@@ -30,7 +31,7 @@ class StatementReader {
  public:
   struct Piece {
     std::string text;  // as written, from its first token to its last (its ";" included)
-    int line = 1;      // where it begins in the text
+    int line = 1;      // where it begins in the input (see the reader's start)
     int column = 1;
     std::size_t begin = 0;  // offsets in the text: where it begins, and just after its end
     std::size_t end = 0;
@@ -38,7 +39,7 @@ class StatementReader {
   };
 
   // Throws engine::Error (code::SyntaxError) when the text cannot be split into tokens.
-  explicit StatementReader(std::string_view text);
+  explicit StatementReader(std::string_view text, SourcePosition start = {});
   ~StatementReader();
 
   // The next statement, nullopt after the last. Throws engine::Error (code::SyntaxError) when

@@ -60,8 +60,8 @@ EngineTarget::~EngineTarget() = default;
 
 void EngineTarget::run(const std::string& statement,
                        const std::vector<std::pair<std::string, engine::Value>>& params,
-                       engine::script::RowSink& sink) {
-  connection().runScript(statement, params, &sink);
+                       engine::script::RowSink& sink, engine::SourcePosition start) {
+  connection().runScript(statement, params, &sink, start);
 }
 
 bool EngineTarget::scriptReturned() { return connection().scriptReturned(); }

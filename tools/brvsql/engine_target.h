@@ -22,7 +22,7 @@ class EngineTarget : public Target {
 
   void run(const std::string& statement,
            const std::vector<std::pair<std::string, engine::Value>>& params,
-           engine::script::RowSink& sink) override;
+           engine::script::RowSink& sink, engine::SourcePosition start = {}) override;
   bool scriptReturned() override;
   bool inTransaction() override;
   void rollback() override;

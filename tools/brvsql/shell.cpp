@@ -148,21 +148,20 @@ void Shell::endOfInput() {
 }
 
 void Shell::runPending() {
-  // Blank lines before the text keep the line numbers of the whole input in every message,
-  // the parser's and the runtime's alike.
-  const std::string text = std::string(static_cast<std::size_t>(pendingLine_ - 1), '\n') + pending_;
+  // The text is parsed and run where it stands in the input, so that every message, the
+  // parser's and the runtime's alike, names the input's lines; no statement carries the
+  // script before it.
+  const std::string text = std::move(pending_);
+  const int firstLine = pendingLine_;
   pending_.clear();
   shapeKnown_ = false;
   std::size_t done = 0;
   try {
-    engine::script::StatementReader reader(text);
+    engine::script::StatementReader reader(text, {firstLine, 1});
     while (std::optional<engine::script::StatementReader::Piece> piece = reader.next()) {
       done = piece->end;
-      std::string placed = std::string(static_cast<std::size_t>(piece->line - 1), '\n') +
-                           std::string(static_cast<std::size_t>(piece->column - 1), ' ') +
-                           piece->text;
       reported(piece->line, piece->text, [&] {
-        target_.run(placed, params_, *sink_);
+        target_.run(piece->text, params_, *sink_, {piece->line, piece->column});
         if (target_.scriptReturned()) stopped_ = true;
       });
       out_.flush();
@@ -171,7 +170,7 @@ void Shell::runPending() {
   } catch (const engine::Error& e) {
     // The statement after the last one read does not parse; those before it have run.
     std::size_t start = nextStatementStart(text, done);
-    int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
+    int line = firstLine + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
     reported(line, text.substr(start), [&] { throw e; });
   }
 }

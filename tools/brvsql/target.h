@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/script/host.h"
+#include "engine/source_position.h"
 #include "engine/value.h"
 
 namespace brvsql {
@@ -16,10 +17,11 @@ class Target {
  public:
   virtual ~Target() = default;
 
-  // Runs one statement of the dialect with the named parameters (names without ":").
+  // Runs one statement of the dialect with the named parameters (names without ":");
+  // `start` is where it stands in the input, for the lines its errors name.
   virtual void run(const std::string& statement,
                    const std::vector<std::pair<std::string, engine::Value>>& params,
-                   engine::script::RowSink& sink) = 0;
+                   engine::script::RowSink& sink, engine::SourcePosition start = {}) = 0;
   // The last statement run was RETURN at the level of the script (directly or in a block).
   virtual bool scriptReturned() = 0;
   virtual bool inTransaction() = 0;

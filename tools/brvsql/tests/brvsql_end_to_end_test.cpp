@@ -1,6 +1,7 @@
 // The brvsql program itself on real dictionaries in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,9 @@ TEST_F(BrvsqlProgram, ScriptCases) {
       {"a broken IF does not cancel the DELETE before it", "",
        "INSERT INTO t VALUES (1, NULL);\nDELETE FROM t;\n\nIF 1 = 1 THEN\n  SELECT 1;\n",
        "", {"error 2101 at line 4 (IF 1 = 1 THEN...): line 6, column 1: expected END"}, 1, ""},
+      {"a runtime error names its line and column in the script", "",
+       "INSERT INTO t VALUES (1, NULL);\nSELECT 2 AS y; DECLARE @a Integer; @a = @nope;\n",
+       "y\n2\n", {"error 2103 at line 2 (@a = @nope;): line 2, column 41: ", "@nope"}, 1, "1\n"},
       {"a failing statement, the rest go on", "",
        "INSERT INTO t VALUES (1, NULL);\nINSERT INTO nowhere VALUES (1);\n"
        "INSERT INTO t VALUES (2, NULL);\n",
@@ -291,6 +295,34 @@ TEST_F(BrvsqlProgram, DumpWritesRowsThatLoadAgain) {
   EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
   EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
   EXPECT_NE(dump.out.find("'it''s'"), std::string::npos) << dump.out;
+}
+
+// A script is read once: each statement is found and run where it stands, never by reading
+// the text before or after it again, so a script four times as long takes about four times as
+// long (the bound leaves room for a machine shared with other work, not for a quadratic cost).
+TEST_F(BrvsqlProgram, ScriptTimeGrowsInProportionToItsLength) {
+  fs::path dict = createDictionary();
+  const std::string target = quoted(dict.string());
+  ASSERT_EQ(runArgs("-c 'CREATE TABLE t (k Integer, s Char(20)) IN DATABASE;' " + target).status,
+            0);
+  auto secondsFor = [&](int statements) {
+    std::string script = "BEGIN TRANSACTION;\nDELETE FROM t;\n";
+    for (int i = 0; i < statements; ++i)
+      script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'row " + std::to_string(i) +
+                "');\n";
+    script += "COMMIT WORK;\n";
+    const auto start = std::chrono::steady_clock::now();
+    Result r = run(target, script);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(runArgs("--no-header -c 'SELECT COUNT(*) FROM t;' " + target).out,
+              std::to_string(statements) + "\n");
+    return seconds;
+  };
+  const double small = secondsFor(50000);
+  const double large = secondsFor(200000);
+  EXPECT_LE(large, 6 * small) << "50,000 statements " << small << " s, 200,000 " << large << " s";
 }
 
 TEST_F(BrvsqlProgram, ReindexRebuildsAnIndexOfAnotherCollatorVersion) {

@@ -14,8 +14,9 @@ class RecordingTarget : public Target {
  public:
   void run(const std::string& statement,
            const std::vector<std::pair<std::string, engine::Value>>& params,
-           engine::script::RowSink& sink) override {
+           engine::script::RowSink& sink, engine::SourcePosition start) override {
     statements.push_back(statement);
+    starts.emplace_back(start.line, start.column);
     lastParams = params;
     returned = statement.find("RETURN") != std::string::npos;
     if (statement.find("fail") != std::string::npos) throw engine::Error(7057, "key violation");
@@ -47,6 +48,7 @@ class RecordingTarget : public Target {
   void reindex(const std::string& table) override { reindexed.push_back(table); }
 
   std::vector<std::string> statements, opened, reindexed;
+  std::vector<std::pair<int, int>> starts;  // line and column of each statement in the input
   std::vector<std::pair<std::string, engine::Value>> lastParams;
   bool transaction = false;
   bool returned = false;
@@ -105,9 +107,11 @@ TEST(Shell, StatementsRunOneByOneAsTheirSemicolonEndsThem) {
   shell.feedLine("VALUES (1); INSERT INTO a VALUES (2);");
   EXPECT_FALSE(shell.inStatement());
   ASSERT_EQ(target.statements.size(), 2u);
-  // Each statement keeps its place in the input, so that messages name the right line.
+  // Each statement runs alone, with its place in the input, so that messages name the right
+  // line without the text before it.
   EXPECT_EQ(target.statements[0], "INSERT INTO a\nVALUES (1);");
-  EXPECT_EQ(target.statements[1], "\n" + std::string(12, ' ') + "INSERT INTO a VALUES (2);");
+  EXPECT_EQ(target.statements[1], "INSERT INTO a VALUES (2);");
+  EXPECT_EQ(target.starts, (std::vector<std::pair<int, int>>{{1, 1}, {2, 13}}));
   // A block waits for its END however many ";" it holds.
   shell.feedLine("IF 1 THEN");
   shell.feedLine("  INSERT INTO a VALUES (3);");
@@ -143,7 +147,8 @@ TEST(Shell, MetaCommandsRunBetweenStatements) {
   EXPECT_EQ(r.target.opened, (std::vector<std::string>{"cis_obd", "cis_obd EXCLUSIVE"}));
   EXPECT_EQ(r.target.reindexed, std::vector<std::string>{"cis_obd"});
   ASSERT_EQ(r.target.statements.size(), 2u);
-  EXPECT_EQ(r.target.statements[1], std::string(7, '\n') + "INSERT INTO a VALUES (2);");
+  EXPECT_EQ(r.target.statements[1], "INSERT INTO a VALUES (2);");
+  EXPECT_EQ(r.target.starts[1], std::make_pair(8, 1));
   EXPECT_EQ(r.status, 0);
 }
 
