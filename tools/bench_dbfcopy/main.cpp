@@ -2,15 +2,16 @@
 // with two indexes, the way the import does (AdsCopyTableContents inside one transaction), and
 // loads the same decoded rows with a bare loader in the same run: one prepared SQLite INSERT
 // per row into the same columns (types and collations), the two indexes built after the load,
-// all in one transaction. Prints both rates, their ratio (target: at most 1.5) and how far
-// each phase's peak resident memory (and its growth over what the process held when the phase
-// began), for each size given; the peak must not grow with the size.
+// all in one transaction. Prints both times (wall clock and processor), their ratio (target: at
+// most 1.15 wall clock) and how far each phase's peak resident memory (and its growth over
+// what the process held when the phase began), for each size given; the peak must not grow
+// with the size.
 //
-//   bench_dbfcopy [ROWS[,ROWS...]] [WORK_DIR] [ROUNDS]     (default 200000,1000000 and 3)
+//   bench_dbfcopy [--rows N[,N...]] [--rounds R] [--work DIR]   (default 200000,1000000 and 3)
 //
-// Times are processor time of this process. The machine is shared, so each phase runs ROUNDS
-// times (interleaved, each into new files) and its best time counts; the peak is the highest
-// seen.
+// The work directory is on disk unless --work names another (/dev/shm leaves out the disk's
+// sync waits). The machine is shared, so each phase runs R times (interleaved, each into new
+// files) and its best time counts; the peak is the highest seen.
 #include <malloc.h>
 #include <sodium.h>
 #include <sqlite3.h>
@@ -33,6 +34,7 @@
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
 #include "tools/bench_common/bare_loader.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
@@ -40,8 +42,6 @@ using engine::Value;
 namespace dbf = engine::dbf;
 
 const char* kTableName = "k120prpo";
-
-using bench::cpuSeconds;
 
 // A line of the process's own status file, in KiB: "VmHWM" is the peak resident memory since
 // the last reset, "VmRSS" the current one.
@@ -88,7 +88,8 @@ const char* kColumns =
     "Poc Numeric(9, 3))";
 
 // The bare loader: decoded rows straight into SQLite.
-double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& file, long& rows) {
+bench::Times bareLoad(const std::filesystem::path& dir, const std::filesystem::path& file,
+                      long& rows) {
   sqlite3* db = bench::openBareDatabase(file);
   // The dictionary table's columns with their types and collations, so that the indexes are
   // the same indexes; what the loader leaves out is the engine's own work (value checks).
@@ -98,7 +99,7 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO pri_poh VALUES (?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
-  const double start = cpuSeconds();
+  const bench::Stopwatch watch;
   dbf::DosTable table(dir / (std::string(kTableName) + ".dbf"), false, platform::CodePage::Cp852);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   rows = bench::insertDosRows(table, insert);
@@ -106,7 +107,7 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
                           "CREATE INDEX pri_poh_card ON pri_poh (kCis, Cen)", "COMMIT"})
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(db));
-  const double seconds = cpuSeconds() - start;
+  const bench::Times seconds = watch.elapsed();
   sqlite3_finalize(insert);
   sqlite3_close(db);
   return seconds;
@@ -114,8 +115,8 @@ double bareLoad(const std::filesystem::path& dir, const std::filesystem::path& f
 
 // The import's way: the DOS table opened as a free table (its index checked), copied in one
 // engine call inside one transaction into a dictionary table with two indexes.
-double engineCopy(const std::filesystem::path& dir, const std::filesystem::path& dictDir,
-                  long& rows) {
+bench::Times engineCopy(const std::filesystem::path& dir, const std::filesystem::path& dictDir,
+                        long& rows) {
   const auto dict = dictDir / "bench.add";
   TAdsQuery create;
   create.DatabaseName = dictDir.string();
@@ -131,7 +132,7 @@ double engineCopy(const std::filesystem::path& dir, const std::filesystem::path&
             "'', 2, 512, '');\n"
             "EXECUTE PROCEDURE sp_CreateIndex90('pri_poh', 'pri_poh.adi', '[CARD]', 'kCis;Cen', "
             "'', 2, 512, '');\n");
-  const double start = cpuSeconds();
+  const bench::Stopwatch watch;
   TAdsTable source;
   source.DatabaseName = dir.string();
   source.TableName = std::string(kTableName) + ".dbf";
@@ -149,19 +150,19 @@ double engineCopy(const std::filesystem::path& dir, const std::filesystem::path&
     throw std::runtime_error("copy failed: " + message);
   }
   c.Commit();
-  const double seconds = cpuSeconds() - start;
+  const bench::Times seconds = watch.elapsed();
   rows = destination.RecordCount();
   return seconds;
 }
 
 struct Result {
   long rows = 0;
-  double seconds = 1e300;
+  bench::Times seconds;
   long peakKiB = 0;    // the highest resident memory of the process during the phase
   long growthKiB = 0;  // how far above the memory it held when the phase began
 };
 
-// One phase, measured: its processor time and how far it raised the peak resident memory
+// One phase, measured: its times and how far it raised the peak resident memory
 // over what the process held when it began.
 template <class F>
 void measure(Result& result, F&& phase) {
@@ -171,32 +172,26 @@ void measure(Result& result, F&& phase) {
   resetPeak();
   const long start = currentKiB();
   long rows = 0;
-  const double seconds = phase(rows);
+  const bench::Times seconds = phase(rows);
   result.peakKiB = std::max(result.peakKiB, peakKiB());
   result.growthKiB = std::max(result.growthKiB, peakKiB() - start);
-  result.seconds = std::min(result.seconds, seconds);
+  result.seconds.keepBest(seconds);
   result.rows = rows;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<long> sizes;
-  for (const char* p = argc > 1 ? argv[1] : "200000,1000000"; *p;) {
-    char* end = nullptr;
-    sizes.push_back(std::strtol(p, &end, 10));
-    if (end == p || sizes.back() < 1) {
-      std::fprintf(stderr, "usage: bench_dbfcopy [ROWS[,ROWS...]] [WORK_DIR] [ROUNDS]\n");
-      return 2;
-    }
-    p = *end == ',' ? end + 1 : end;
-  }
-  const std::filesystem::path work =
-      argc > 2 ? std::filesystem::path(argv[2])
-               : std::filesystem::temp_directory_path() / "brv-bench-dbfcopy";
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  bench::Options options;
+  options.rows = {200000, 1000000};
+  options.work = bench::defaultWorkDirectory("bench-dbfcopy");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_dbfcopy [--rows N[,N...]] [--rounds R] [--work DIR]"))
+    return 2;
+  const std::vector<long>& sizes = options.rows;
+  const std::filesystem::path work = options.work;
+  const int rounds = options.rounds;
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
-  double lastRatio = 0;
   try {
     for (long size : sizes) {
       std::filesystem::remove_all(work);
@@ -210,14 +205,20 @@ int main(int argc, char** argv) {
         measure(copy, [&](long& rows) { return engineCopy(work, roundDir, rows); });
         std::filesystem::remove_all(roundDir);
       }
-      std::printf("rows                          %ld (source records %ld, best of %d rounds)\n",
-                  copy.rows, size, rounds);
-      std::printf("bare SQLite loader            %.2f s  %.0f rows/s  peak RSS %ld KiB (+%ld)\n",
-                  bare.seconds, bare.rows / bare.seconds, bare.peakKiB, bare.growthKiB);
-      std::printf("engine copy (free -> dict.)   %.2f s  %.0f rows/s  peak RSS %ld KiB (+%ld)\n",
-                  copy.seconds, copy.rows / copy.seconds, copy.peakKiB, copy.growthKiB);
-      lastRatio = copy.seconds / bare.seconds;
-      std::printf("ratio (engine / bare)         %.2f  (target: at most 1.50)\n", lastRatio);
+      std::printf("rows %ld (source records %ld), work directory %s, best of %d rounds\n",
+                  copy.rows, size, work.c_str(), rounds);
+      auto line = [](const char* what, const Result& r) {
+        std::printf("%-28s %6.2f s wall %6.2f s cpu  %.0f rows/s  peak RSS %ld KiB (+%ld)\n",
+                    what, r.seconds.wall, r.seconds.cpu, r.rows / r.seconds.wall, r.peakKiB,
+                    r.growthKiB);
+      };
+      line("bare SQLite loader", bare);
+      line("engine copy (free -> dict.)", copy);
+      std::printf("ratio (engine / bare)        %.2f wall clock, %.2f processor  (target: at most "
+                  "1.15 wall clock)\n",
+                  copy.seconds.wall / bare.seconds.wall, copy.seconds.cpu / bare.seconds.cpu);
+      bench::printResult("DOS table copy / bare loader, " + std::to_string(size) + " rows",
+                         copy.seconds, bare.seconds, 1.15);
       if (copy.rows != bare.rows) {
         std::fprintf(stderr, "the copy stored %ld rows, the loader %ld\n", copy.rows, bare.rows);
         return 1;

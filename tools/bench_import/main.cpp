@@ -3,8 +3,9 @@
 // loads the same rows with a bare loader in the same run: each DOS table's decoded rows
 // inserted by one prepared SQLite statement into a table of the same columns and collations,
 // the destination's indexes built after the load, one transaction per table. Prints both
-// wall-clock times, their ratio (target: at most 1.6) and each side's peak resident memory,
-// for two export sizes: the peak must not grow with the export.
+// wall-clock and processor times, their ratio (target: at most 1.3 at 1,000,000 lines, 1.5
+// below) and each side's peak resident memory, for two export sizes: the peak must not grow
+// with the export.
 //
 //   bench_import [--rows N] [--large] [--rounds R] [--work DIR]
 //
@@ -12,8 +13,8 @@
 // --large: 1,000,000 and 250,000. Each side runs in a child process of its own (the export is
 // generated in one too, so the parent stays small), and its peak is the child's maximum
 // resident set. The machine is shared: each side runs R times (default 2), interleaved, and
-// its best time counts. The work directory defaults to /dev/shm when it exists, so that the
-// disk's sync latency does not decide the ratio.
+// its best time counts. The work directory is on disk, where users keep their data and where
+// fsync waits cost them too; --work /dev/shm/... leaves the disk out.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +37,7 @@
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
 #include "tools/bench_common/bare_loader.h"
+#include "tools/bench_common/bench_run.h"
 #include "tools/dosexport/export_writer.h"
 
 namespace {
@@ -202,25 +204,16 @@ long exportRows(const fs::path& exportDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rows = 200000;
-  int rounds = 2;
-  fs::path work = fs::exists("/dev/shm") ? fs::path("/dev/shm/brv-bench-import")
-                                         : fs::temp_directory_path() / "brv-bench-import";
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--rows" && i + 1 < argc) {
-      rows = std::atol(argv[++i]);
-    } else if (a == "--large") {
-      rows = 1000000;
-    } else if (a == "--rounds" && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--work" && i + 1 < argc) {
-      work = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: bench_import [--rows N] [--large] [--rounds R] [--work DIR]\n");
-      return 2;
-    }
-  }
+  bench::Options options;
+  options.rows = {200000};
+  options.rounds = 2;
+  options.work = bench::defaultWorkDirectory("bench-import");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_import [--rows N] [--large] [--rounds R] [--work DIR]", true))
+    return 2;
+  long rows = options.large ? 1000000 : options.rows.front();
+  const int rounds = options.rounds;
+  const fs::path work = options.work;
   if (rows < 4) rows = 4;
   std::printf("work directory %s\n", work.c_str());
   for (const long size : {rows / 4, rows}) {
@@ -269,8 +262,12 @@ int main(int argc, char** argv) {
                 import.seconds, import.cpuSeconds, import.peakKiB, rounds);
     std::printf("  bare loader        %7.2f s wall  %7.2f s cpu  peak RSS %6ld KiB\n", bare.seconds,
                 bare.cpuSeconds, bare.peakKiB);
-    std::printf("  ratio (import / bare) %.2f wall, %.2f cpu  (target: at most 1.60)\n", ratio,
-                import.cpuSeconds / bare.cpuSeconds);
+    const double target = size >= 1000000 ? 1.3 : 1.5;
+    std::printf("  ratio (import / bare) %.2f wall, %.2f cpu  (target: at most %.2f)\n", ratio,
+                import.cpuSeconds / bare.cpuSeconds, target);
+    bench::printResult("import / bare loader, " + std::to_string(size) + " lines",
+                       {import.seconds, import.cpuSeconds}, {bare.seconds, bare.cpuSeconds},
+                       target);
   }
   fs::remove_all(work);
   return 0;

@@ -10,7 +10,9 @@
 // time is printed beside it, since on a machine shared with other work the wall clock also
 // measures the neighbours.
 //
-// Usage: bench_reindex [--rows N] [--rounds N]   (default 50000 rows, 3 rounds)
+// The dictionaries are in a work directory on disk unless --work names another.
+//
+// Usage: bench_reindex [--rows N] [--rounds N] [--work DIR]   (default 50000 rows, 3 rounds)
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -27,35 +29,19 @@
 #include "engine/connection/session.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
-#include "platform/tests/temp_dir.h"
 #include "reindex/data_module.h"
 #include "reindex/reindex_table.h"
 #include "reindex/run_state.h"
 #include "scripts/tests/support/dictionary_tree.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Wall-clock and processor time of one phase.
-struct Times {
-  double wall = 1e9;
-  double cpu = 1e9;
-};
-
-class Stopwatch {
- public:
-  Stopwatch() : wall_(Clock::now()), cpu_(std::clock()) {}
-  Times elapsed() const {
-    return {std::chrono::duration<double>(Clock::now() - wall_).count(),
-            static_cast<double>(std::clock() - cpu_) / CLOCKS_PER_SEC};
-  }
-
- private:
-  Clock::time_point wall_;
-  std::clock_t cpu_;
-};
+using bench::Stopwatch;
+using bench::Times;
 
 std::string digits(long value, int width) {
   std::string s = std::to_string(value);
@@ -150,15 +136,26 @@ Times sqliteReindex(const fs::path& yearFile, std::size_t& indexCount) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rows = 50000;
-  int rounds = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rows") == 0) rows = std::atol(argv[i + 1]);
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
-  }
+  bench::Options options;
+  options.rows = {50000};
+  options.work = bench::defaultWorkDirectory("bench-reindex");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_reindex [--rows N] [--rounds R] [--work DIR]"))
+    return 2;
+  const long rows = options.rows.front();
+  const int rounds = options.rounds;
   try {
     scripts::testing::useTestSettings();
-    platform::testing::TempDir dir;
+    struct WorkDirectory {
+      fs::path dir;
+      const fs::path& path() const { return dir; }
+      ~WorkDirectory() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+      }
+    } dir{options.work};
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
     const scripts::testing::DataTree tree{dir.path() / "BRVN-D10"};
     scripts::testing::createTree(tree);
     const auto fillStart = Clock::now();
@@ -177,8 +174,8 @@ int main(int argc, char** argv) {
       std::printf("round %d: program %.3f s (processor %.3f s), SQLite REINDEX %.3f s "
                   "(processor %.3f s)\n",
                   r + 1, p.wall, p.cpu, s.wall, s.cpu);
-      best[0] = {std::min(best[0].wall, p.wall), std::min(best[0].cpu, p.cpu)};
-      best[1] = {std::min(best[1].wall, s.wall), std::min(best[1].cpu, s.cpu)};
+      best[0].keepBest(p);
+      best[1].keepBest(s);
     }
     std::printf("tables: %zu, indexes: %zu, best of %d rounds\n", reindex::yearTables().size(),
                 indexes, rounds);
@@ -186,8 +183,10 @@ int main(int argc, char** argv) {
                 best[0].wall, best[0].cpu);
     std::printf("REINDEX (SQLite):           %.3f s wall-clock, %.3f s processor\n",
                 best[1].wall, best[1].cpu);
-    std::printf("ratio: %.2f wall-clock, %.2f processor\n", best[0].wall / best[1].wall,
-                best[0].cpu / best[1].cpu);
+    std::printf("ratio: %.2f wall-clock, %.2f processor  (target: at most 1.10)\n",
+                best[0].wall / best[1].wall, best[0].cpu / best[1].cpu);
+    std::printf("work directory %s\n", dir.path().c_str());
+    bench::printResult("complete reindex / SQLite REINDEX", best[0], best[1], 1.1);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_reindex: %s\n", e.what());
     return 1;

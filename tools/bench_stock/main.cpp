@@ -5,10 +5,12 @@
 // lines (pri_poh), then as many issue lines (vyd_poh), 500 cards at three prices over the
 // twelve months. The baseline run switches the year's triggers off first (sp_DisableTriggers,
 // as the import does); the measured run keeps them on, so every line goes through its trigger
-// and sp_KarEvs_Change. Times are processor time of this process: on a machine shared with
-// other work the wall clock would measure the neighbours too.
+// and sp_KarEvs_Change. Wall-clock and processor time are printed side by side; the data tree
+// is on disk unless --work names another directory. Each run is done R times (default 3,
+// interleaved, each on a fresh copy) and the best time of each counts.
 //
-// Usage: bench_stock [lines]   (default 20000: half receipts, half issues)
+// Usage: bench_stock [--rows LINES] [--rounds R] [--work DIR]
+//        (default 20000 lines: half receipts, half issues)
 #include <sodium.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 
 #include "engine/connection/session.h"
 #include "scripts/tests/support/dictionary_tree.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
@@ -29,8 +32,6 @@ using scripts::testing::DataTree;
 
 constexpr int kCards = 500;
 constexpr int kLinesPerDocument = 50;
-
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 std::string digits(int value, int width) {
   std::string s = std::to_string(value);
@@ -52,7 +53,7 @@ Line line(int i, bool receipt) {
 }
 
 struct Result {
-  double seconds = 0;
+  bench::Times seconds;
   std::string balances;  // rows and sum of year-end balances of kar_evs
 };
 
@@ -65,7 +66,7 @@ Result insertLines(const DataTree& tree, int lines, bool triggersOn) {
   const std::string issueSql =
       "INSERT INTO vyd_poh ( dCis, dDat, dRoz, dPor, kCis, Cen, Poc, Nak ) "
       "VALUES ( :d, :t, 'A', :p, :k, :c, :q, 1 )";
-  double start = cpuSeconds();
+  const bench::Stopwatch watch;
   year->beginTransaction();
   for (int kind = 0; kind < 2; ++kind) {
     bool receipt = kind == 0;
@@ -79,7 +80,7 @@ Result insertLines(const DataTree& tree, int lines, bool triggersOn) {
   }
   year->commit();
   Result r;
-  r.seconds = cpuSeconds() - start;
+  r.seconds = watch.elapsed();
   r.balances = scripts::testing::scalar(
       *year, "SELECT COUNT(*) || ' rows, z12 ' || IFNULL( SUM( z12 ), 0 ) FROM kar_evs;");
   return r;
@@ -88,44 +89,55 @@ Result insertLines(const DataTree& tree, int lines, bool triggersOn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int lines = argc > 1 ? std::atoi(argv[1]) : 20000;
+  bench::Options options;
+  options.rows = {20000};
+  options.work = bench::defaultWorkDirectory("bench-stock");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_stock [--rows LINES] [--rounds R] [--work DIR]   (LINES even)"))
+    return 2;
+  const int lines = static_cast<int>(options.rows.front());
   if (lines < 2 || lines % 2 != 0) {
-    std::fprintf(stderr, "usage: bench_stock [lines]   (an even number, at least 2)\n");
+    std::fprintf(stderr, "bench_stock: the number of lines must be even, at least 2\n");
     return 2;
   }
   if (sodium_init() < 0) return 1;
-  std::string pattern = (fs::temp_directory_path() / "bench-stock-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  fs::path work = pattern;
+  const fs::path work = options.work;
   int status = 0;
   try {
+    fs::remove_all(work);
     scripts::testing::useTestSettings();
     DataTree made{work / "made" / "BRVN-D10"};
     scripts::testing::createTree(made);
-    DataTree off{work / "off" / "BRVN-D10"};
-    DataTree on{work / "on" / "BRVN-D10"};
-    fs::create_directories(off.root.parent_path());
-    fs::create_directories(on.root.parent_path());
-    fs::copy(made.root, off.root, fs::copy_options::recursive);
-    fs::copy(made.root, on.root, fs::copy_options::recursive);
-
-    Result baseline = insertLines(off, lines, false);
-    Result measured = insertLines(on, lines, true);
+    bench::Times off, on;
+    Result baseline, measured;
+    for (int round = 0; round < options.rounds; ++round) {
+      for (const bool triggersOn : {false, true}) {
+        const fs::path copy = work / (triggersOn ? "on" : "off");
+        fs::remove_all(copy);
+        DataTree tree{copy / "BRVN-D10"};
+        fs::create_directories(tree.root.parent_path());
+        fs::copy(made.root, tree.root, fs::copy_options::recursive);
+        Result r = insertLines(tree, lines, triggersOn);
+        (triggersOn ? on : off).keepBest(r.seconds);
+        (triggersOn ? measured : baseline) = r;
+      }
+    }
 
     double expectedZ12 = 0;
     for (int i = 0; i < lines / 2; ++i) expectedZ12 += line(i, true).poc - line(i, false).poc;
-    std::printf("stock lines: %d (%d receipt and %d issue lines, one transaction)\n", lines,
-                lines / 2, lines / 2);
-    std::printf("triggers off (baseline): %10.0f lines/s  %.3f s  kar_evs %s\n",
-                lines / baseline.seconds, baseline.seconds, baseline.balances.c_str());
-    std::printf("triggers on:             %10.0f lines/s  %.3f s  kar_evs %s (expected z12 %.0f)\n",
-                lines / measured.seconds, measured.seconds, measured.balances.c_str(),
-                expectedZ12);
-    std::printf("ratio (time with triggers / time without): %.2f\n",
-                measured.seconds / baseline.seconds);
+    std::printf("stock lines: %d (%d receipt and %d issue lines, one transaction), work directory "
+                "%s, best of %d rounds\n",
+                lines, lines / 2, lines / 2, work.c_str(), options.rounds);
+    std::printf("triggers off (baseline): %7.3f s wall %7.3f s cpu  %8.0f lines/s  kar_evs %s\n",
+                off.wall, off.cpu, lines / off.wall, baseline.balances.c_str());
+    std::printf("triggers on:             %7.3f s wall %7.3f s cpu  %8.0f lines/s  kar_evs %s "
+                "(expected z12 %.0f)\n",
+                on.wall, on.cpu, lines / on.wall, measured.balances.c_str(), expectedZ12);
+    std::printf("ratio (time with triggers / time without): %.2f wall clock, %.2f processor\n",
+                on.wall / off.wall, on.cpu / off.cpu);
+    // No target: the path is held to a native side (the same bookkeeping as SQLite triggers),
+    // which this benchmark does not have yet; the ratio to the lines without triggers is shown.
+    bench::printResult("stock triggers on / off (no native side)", on, off, 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_stock: %s\n", e.what());
     status = 1;

@@ -4,13 +4,14 @@
 // (component / raw). A third line shows a prepared insert into a dictionary table: the store's
 // own per-row work (row check, normalising trigger) without the component.
 //
-//   bench_table_insert [ROWS] [WORK_DIR] [ROUNDS]
+//   bench_table_insert [--rows N] [--rounds R] [--work DIR]
 //
 // The dictionary table carries everything a real one does: collations, the row check and the
 // normalising trigger, and the .adt/.adi pair. Neither table has an index, as a bulk load into
-// a fresh table would not. Times are processor time of this process; the machine is shared,
-// so each measurement runs ROUNDS times (default 3, interleaved, each into a new file) and the
-// best time of each counts.
+// a fresh table would not. Wall-clock and processor time are printed side by side; the work
+// directory is on disk unless --work names another. The machine is shared, so each
+// measurement runs R times (default 3, interleaved, each into a new file) and the best time
+// of each counts.
 #include <sodium.h>
 #include <sqlite3.h>
 
@@ -29,6 +30,7 @@
 #include "engine/store/collation.h"
 #include "engine/store/dictionary.h"
 #include "tools/bench_common/bare_loader.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
@@ -47,9 +49,7 @@ Row makeRow(long i) {
           static_cast<double>(i % 100000) / 100.0, i % 300};
 }
 
-double seconds(double start) { return bench::cpuSeconds() - start; }
-
-double rawInsert(const std::filesystem::path& file, long rows) {
+bench::Times rawInsert(const std::filesystem::path& file, long rows) {
   sqlite3* db = bench::openBareDatabase(file);
   sqlite3_exec(db,
                "CREATE TABLE t (code TEXT COLLATE brv_char, name TEXT COLLATE brv_char, "
@@ -57,7 +57,7 @@ double rawInsert(const std::filesystem::path& file, long rows) {
                nullptr, nullptr, nullptr);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
-  const double start = bench::cpuSeconds();
+  const bench::Stopwatch watch;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
@@ -73,21 +73,21 @@ double rawInsert(const std::filesystem::path& file, long rows) {
     sqlite3_reset(stmt);
   }
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  double s = seconds(start);
+  const bench::Times t = watch.elapsed();
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  return s;
+  return t;
 }
 
 // The same prepared insert into a dictionary table: what the store's own rules cost.
-double storeInsert(TAdsConnection& c, long rows) {
+bench::Times storeInsert(TAdsConnection& c, long rows) {
   sqlite3* db = engine::connection::sessionOf(*c.Handle()).db();
   c.Execute(
       "CREATE TABLE s (code Char(10), name Char(30), cnt Integer, price Numeric(9, 2), "
       "grp Short) IN DATABASE;");
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO s VALUES (?, ?, ?, ?, ?)", -1, &stmt, nullptr);
-  const double start = bench::cpuSeconds();
+  const bench::Stopwatch watch;
   c.BeginTransaction();
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
@@ -103,11 +103,12 @@ double storeInsert(TAdsConnection& c, long rows) {
     sqlite3_reset(stmt);
   }
   c.Commit();
+  const bench::Times t = watch.elapsed();
   sqlite3_finalize(stmt);
-  return seconds(start);
+  return t;
 }
 
-double componentInsert(const std::filesystem::path& dir, long rows, double& store) {
+bench::Times componentInsert(const std::filesystem::path& dir, long rows, bench::Times& store) {
   std::filesystem::path dict = dir / "bench.add";
   TAdsQuery create;
   create.DatabaseName = dir.string();
@@ -128,7 +129,7 @@ double componentInsert(const std::filesystem::path& dir, long rows, double& stor
   TField& cnt = t.FieldByName("cnt");
   TField& price = t.FieldByName("price");
   TField& grp = t.FieldByName("grp");
-  const double start = bench::cpuSeconds();
+  const bench::Stopwatch watch;
   c.BeginTransaction();
   for (long i = 0; i < rows; ++i) {
     Row r = makeRow(i);
@@ -141,7 +142,7 @@ double componentInsert(const std::filesystem::path& dir, long rows, double& stor
     t.Post();
   }
   c.Commit();
-  double s = seconds(start);
+  const bench::Times s = watch.elapsed();
   if (t.RecordCount() != rows) {
     std::fprintf(stderr, "component insert stored %d rows, not %ld\n", t.RecordCount(), rows);
     std::exit(1);
@@ -153,32 +154,37 @@ double componentInsert(const std::filesystem::path& dir, long rows, double& stor
 }  // namespace
 
 int main(int argc, char** argv) {
-  long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  std::filesystem::path work = argc > 2 ? std::filesystem::path(argv[2])
-                                        : std::filesystem::temp_directory_path() / "brv-bench-insert";
-  int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
-  if (rows < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: bench_table_insert [ROWS] [WORK_DIR] [ROUNDS]\n");
+  bench::Options options;
+  options.rows = {1000000};
+  options.work = bench::defaultWorkDirectory("bench-insert");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_table_insert [--rows N] [--rounds R] [--work DIR]"))
     return 2;
-  }
+  const long rows = options.rows.front();
+  const std::filesystem::path work = options.work;
   // One login per round only; its cost is not what this measures.
   engine::setPasswordHashCost({crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN});
-  double raw = 1e300, store = 1e300, component = 1e300;
+  bench::Times raw, store, component;
   try {
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round < options.rounds; ++round) {
       std::filesystem::remove_all(work);
       std::filesystem::create_directories(work);
-      raw = std::min(raw, rawInsert(work / "raw.sqlite", rows));
-      double storeRound = 0;
-      component = std::min(component, componentInsert(work, rows, storeRound));
-      store = std::min(store, storeRound);
+      raw.keepBest(rawInsert(work / "raw.sqlite", rows));
+      bench::Times storeRound;
+      component.keepBest(componentInsert(work, rows, storeRound));
+      store.keepBest(storeRound);
     }
-    std::printf("rows                 %ld (best of %d rounds)\n", rows, rounds);
-    std::printf("raw prepared insert  %.2f s  %.0f rows/s\n", raw, rows / raw);
-    std::printf("prepared insert into a dictionary table  %.2f s  %.0f rows/s\n", store,
-                rows / store);
-    std::printf("TAdsTable append     %.2f s  %.0f rows/s\n", component, rows / component);
-    std::printf("ratio (component / raw)  %.2f  (target: at most 2.00)\n", component / raw);
+    std::printf("rows %ld, work directory %s, best of %d rounds (wall clock, processor)\n", rows,
+                work.c_str(), options.rounds);
+    auto line = [&](const char* what, const bench::Times& t) {
+      std::printf("%-42s %7.2f s %7.2f s  %.0f rows/s\n", what, t.wall, t.cpu, rows / t.wall);
+    };
+    line("raw prepared insert", raw);
+    line("prepared insert into a dictionary table", store);
+    line("TAdsTable append", component);
+    std::printf("ratio (component / raw)  %.2f wall clock, %.2f processor  (target: at most 1.30)\n",
+                component.wall / raw.wall, component.cpu / raw.cpu);
+    bench::printResult("TAdsTable append / raw prepared insert", component, raw, 1.3);
   } catch (const engine::Error& e) {
     std::fprintf(stderr, "error %d: %s\n", e.code(), e.what());
     return 1;

@@ -8,7 +8,11 @@
 //             once and reused as the engine's connection does.
 // The same pair runs again on a connection to a dictionary, as the programs run it (see
 // runOnDictionary).
-// Usage: bench_trigger_path [rows]   (default 100000)
+// Wall-clock and processor time are printed side by side; the dictionary lives in a work
+// directory on disk unless --work names another. Each pair runs R times (default 3,
+// interleaved) and the best time of each side counts.
+//
+// Usage: bench_trigger_path [--rows N] [--rounds R] [--work DIR]   (default 100000 rows)
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@
 #include "engine/script/native_triggers.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
@@ -152,27 +157,23 @@ void insertMoves(BenchHost& host, int rows) {
   host.commit();
 }
 
-// Processor time of this process: on a machine shared with other work the wall clock would
-// measure the neighbours too.
-double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
-double runBaseline(int rows, std::string& check) {
+bench::Times runBaseline(int rows, std::string& check) {
   BenchHost host;
   engine::store::exec(host.db(), kTables);
   engine::store::exec(host.db(),
                       "CREATE TRIGGER moves_ai AFTER INSERT ON moves BEGIN "
                       "INSERT OR IGNORE INTO balance VALUES (NEW.kCis, 0); "
                       "UPDATE balance SET z = z + NEW.Poc WHERE kCis = NEW.kCis; END");
-  double start = cpuSeconds();
+  const bench::Stopwatch watch;
   insertMoves(host, rows);
-  double s = cpuSeconds() - start;
+  const bench::Times s = watch.elapsed();
   engine::store::Statement sum(host.db(), "SELECT COUNT(*) || '/' || SUM(z) FROM balance");
   sum.step();
   check = sum.columnText(0);
   return s;
 }
 
-double runDialect(int rows, std::string& check) {
+bench::Times runDialect(int rows, std::string& check) {
   BenchHost host;
   engine::store::exec(host.db(), kTables);
   engine::script::Interpreter interpreter(host);
@@ -196,9 +197,9 @@ END;
   engine::script::registerTriggerFunction(host.db(), interpreter,
                                           [&](const std::string&) { return stored; });
   engine::store::exec(host.db(), engine::script::nativeTriggerSql({trigger.def}, trigger.columns));
-  double start = cpuSeconds();
+  const bench::Stopwatch watch;
   insertMoves(host, rows);
-  double s = cpuSeconds() - start;
+  const bench::Times s = watch.elapsed();
   engine::store::Statement sum(host.db(), "SELECT COUNT(*) || '/' || SUM(z) FROM balance");
   sum.step();
   check = sum.columnText(0);
@@ -209,10 +210,9 @@ END;
 // tables (whose rows the store checks and normalises), the connection's rights and links guard
 // on every statement, and the procedure and trigger read from the catalog. The native trigger
 // is created on the same dictionary tables, so both runs carry the store's own costs.
-double runOnDictionary(int rows, bool dialect, std::string& check) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("bench_trigger_path-" + std::to_string(::getpid()) +
-                               (dialect ? "-dialect" : "-native"));
+bench::Times runOnDictionary(const std::filesystem::path& work, int rows, bool dialect,
+                             std::string& check) {
+  std::filesystem::path dir = work / (dialect ? "dialect" : "native");
   std::filesystem::remove_all(dir);
   struct Cleanup {
     std::filesystem::path dir;
@@ -221,7 +221,7 @@ double runOnDictionary(int rows, bool dialect, std::string& check) {
       std::filesystem::remove_all(dir, ec);
     }
   } cleanup{dir};
-  double seconds = 0;
+  bench::Times seconds;
   {
     engine::store::Dictionary::create(dir / "bench.add", "bench", false);
     auto c = engine::connection::Session::toDictionary(dir / "bench.add", "AdsSys", "bench");
@@ -250,14 +250,14 @@ END NO MEMOS NO TRANSACTION PRIORITY 1;
                           "INSERT OR IGNORE INTO balance VALUES (NEW.kCis, 0); "
                           "UPDATE balance SET z = z + NEW.Poc WHERE kCis = NEW.kCis; END");
     }
-    double start = cpuSeconds();
+    const bench::Stopwatch watch;
     c->beginTransaction();
     for (int i = 0; i < rows; ++i) {
       c->execute("INSERT INTO moves VALUES (:k, :p)",
                  {{":k", "K" + std::to_string(i % 1000)}, {":p", 0.5 + (i % 7)}}, nullptr);
     }
     c->commit();
-    seconds = cpuSeconds() - start;
+    seconds = watch.elapsed();
     engine::store::Statement sum(c->db(), "SELECT COUNT(*) || '/' || SUM(z) FROM balance");
     sum.step();
     check = sum.columnText(0);
@@ -268,38 +268,51 @@ END NO MEMOS NO TRANSACTION PRIORITY 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-  if (rows <= 0) {
-    std::fprintf(stderr, "usage: bench_trigger_path [rows]\n");
+  bench::Options options;
+  options.rows = {100000};
+  options.work = bench::defaultWorkDirectory("bench-trigger-path");
+  if (!bench::parseOptions(argc, argv, options,
+                           "bench_trigger_path [--rows N] [--rounds R] [--work DIR]"))
     return 2;
-  }
+  const int rows = static_cast<int>(options.rows.front());
   try {
-    std::string baseCheck, dialectCheck;
-    double base = runBaseline(rows, baseCheck);
-    double dialect = runDialect(rows, dialectCheck);
-    std::printf("rows                     %d\n", rows);
-    std::printf("native SQLite trigger    %.0f rows/s (processor time)\n", rows / base);
-    std::printf("dialect trigger + proc.  %.0f rows/s (processor time)\n", rows / dialect);
-    std::printf("ratio (dialect / native) %.2fx\n", dialect / base);
+    bench::Times base, dialect, nativeDict, dialectDict;
+    std::string baseCheck, dialectCheck, nativeDictCheck, dialectDictCheck;
+    for (int round = 0; round < options.rounds; ++round) {
+      base.keepBest(runBaseline(rows, baseCheck));
+      dialect.keepBest(runDialect(rows, dialectCheck));
+      nativeDict.keepBest(runOnDictionary(options.work, rows, false, nativeDictCheck));
+      dialectDict.keepBest(runOnDictionary(options.work, rows, true, dialectDictCheck));
+    }
+    std::filesystem::remove_all(options.work);
+    std::printf("rows %d, work directory %s, best of %d rounds (wall clock, processor)\n", rows,
+                options.work.c_str(), options.rounds);
+    auto line = [&](const char* what, const bench::Times& t) {
+      std::printf("%-26s %7.3f s %7.3f s  %.0f rows/s\n", what, t.wall, t.cpu, rows / t.wall);
+    };
+    std::printf("in memory:\n");
+    line("native SQLite trigger", base);
+    line("dialect trigger + proc.", dialect);
+    std::printf("ratio (dialect / native) %.2f wall clock, %.2f processor\n",
+                dialect.wall / base.wall, dialect.cpu / base.cpu);
     if (baseCheck != dialectCheck) {
       std::fprintf(stderr, "balances differ: native %s, dialect %s\n", baseCheck.c_str(),
                    dialectCheck.c_str());
       return 1;
     }
     std::printf("balances agree           %s (cards/total)\n", baseCheck.c_str());
-
-    std::string nativeDictCheck, dialectDictCheck;
-    double nativeDict = runOnDictionary(rows, false, nativeDictCheck);
-    double dialectDict = runOnDictionary(rows, true, dialectDictCheck);
     std::printf("on a dictionary connection (checked tables, rights guard, catalog routines):\n");
-    std::printf("native SQLite trigger    %.0f rows/s (processor time)\n", rows / nativeDict);
-    std::printf("dialect trigger + proc.  %.0f rows/s (processor time)\n", rows / dialectDict);
-    std::printf("ratio (dialect / native) %.2fx\n", dialectDict / nativeDict);
+    line("native SQLite trigger", nativeDict);
+    line("dialect trigger + proc.", dialectDict);
+    std::printf("ratio (dialect / native) %.2f wall clock, %.2f processor  (target: at most 1.30)\n",
+                dialectDict.wall / nativeDict.wall, dialectDict.cpu / nativeDict.cpu);
     if (nativeDictCheck != dialectDictCheck) {
       std::fprintf(stderr, "dictionary balances differ: native %s, dialect %s\n",
                    nativeDictCheck.c_str(), dialectDictCheck.c_str());
       return 1;
     }
+    bench::printResult("dialect trigger + procedure / native trigger (dictionary)", dialectDict,
+                       nativeDict, 1.3);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_trigger_path: %s\n", e.what());
     return 1;
