@@ -28,8 +28,8 @@ using script::tokenize;
 
 class Rewriter {
  public:
-  Rewriter(sqlite3* db, const std::string& sql, std::vector<Token> tokens)
-      : db_(db), sql_(sql), tokens_(std::move(tokens)) {}
+  Rewriter(const TableFieldsLookup& fieldsOf, const std::string& sql, std::vector<Token> tokens)
+      : fieldsOf_(fieldsOf), sql_(sql), tokens_(std::move(tokens)) {}
 
   std::string run() {
     try {
@@ -205,7 +205,7 @@ class Rewriter {
     ++k;
     Target t;
     if (!target(k, t)) return;
-    std::optional<std::vector<FieldDef>> fields = store::dictionaryTableFields(db_, t.schema, t.table);
+    std::optional<std::vector<FieldDef>> fields = fieldsOf_(t.schema, t.table);
     if (!fields) return;
     std::vector<std::string> columns;
     if (symbol(k, "(")) {
@@ -290,14 +290,14 @@ class Rewriter {
     if (word(k, "OR")) k += 2;
     Target t;
     if (!target(k, t)) return;
-    std::optional<std::vector<FieldDef>> fields = store::dictionaryTableFields(db_, t.schema, t.table);
+    std::optional<std::vector<FieldDef>> fields = fieldsOf_(t.schema, t.table);
     if (!fields) return;
     if (word(k, "INDEXED")) k += 3;
     if (word(k, "NOT") && word(k + 1, "INDEXED")) k += 2;
     if (word(k, "SET")) setList(k + 1, *fields);
   }
 
-  sqlite3* db_;
+  const TableFieldsLookup& fieldsOf_;
   const std::string& sql_;
   std::vector<Token> tokens_;
   std::vector<Edit> edits_;
@@ -316,7 +316,7 @@ bool mayWrite(const std::string& sql) {
 
 }  // namespace
 
-std::string normaliseWrites(sqlite3* db, const std::string& sql) {
+std::string normaliseWrites(const std::string& sql, const TableFieldsLookup& fieldsOf) {
   if (!mayWrite(sql)) return sql;
   std::vector<Token> tokens;
   try {
@@ -324,7 +324,13 @@ std::string normaliseWrites(sqlite3* db, const std::string& sql) {
   } catch (const Error&) {
     return sql;  // not SQL this can read: SQLite reports it as it stands
   }
-  return Rewriter(db, sql, std::move(tokens)).run();
+  return Rewriter(fieldsOf, sql, std::move(tokens)).run();
+}
+
+std::string normaliseWrites(sqlite3* db, const std::string& sql) {
+  return normaliseWrites(sql, [db](const std::string& schema, const std::string& table) {
+    return store::dictionaryTableFields(db, schema, table);
+  });
 }
 
 }  // namespace engine::connection

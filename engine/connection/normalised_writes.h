@@ -11,13 +11,25 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/schema.h"
 
 namespace engine::connection {
 
-// SQL of one SQLite statement of the connection `db` with its writes into dictionary tables
-// (of the main dictionary or an attached link, found in that dictionary's catalog) normalised;
-// any other statement comes back as it is.
+// The fields of dictionary table `table` of the attached database `schema` ("main" or a link's
+// alias), as its catalog declares them; nullopt when that database has no such table.
+using TableFieldsLookup = std::function<std::optional<std::vector<FieldDef>>(
+    const std::string& schema, const std::string& table)>;
+
+// SQL of one SQLite statement with its writes into dictionary tables (of the main dictionary
+// or an attached link, their fields found by `fieldsOf`) normalised; any other statement
+// comes back as it is.
+std::string normaliseWrites(const std::string& sql, const TableFieldsLookup& fieldsOf);
+// The same with the fields read from the catalogs of the connection `db` for this statement.
 std::string normaliseWrites(sqlite3* db, const std::string& sql);
 
 }  // namespace engine::connection

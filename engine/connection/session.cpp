@@ -16,6 +16,7 @@
 #include "engine/script/native_triggers.h"
 #include "engine/connection/normalised_writes.h"
 #include "engine/settings/settings.h"
+#include "engine/store/catalog.h"
 #include "engine/store/catalog_routines.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
@@ -72,6 +73,7 @@ void Session::prepare() {
 
 Session::~Session() {
   statements_.finalizeAll();
+  fieldQueries_.finalizeAll();
   interpreter_.reset();
   links_.reset();  // rights and links leave before the store closes
   rights_.reset();
@@ -83,7 +85,10 @@ std::filesystem::path Session::directory() const {
   return isDictionary() ? path_.parent_path() : path_;
 }
 
-void Session::closeCachedStatements() { statements_.clear(); }
+void Session::closeCachedStatements() {
+  statements_.clear();
+  fieldQueries_.clear();
+}
 
 std::unique_ptr<Cursor> Session::openTable(const std::string& name, OpenMode mode,
                                            CollationMismatch onMismatch) {
@@ -185,13 +190,32 @@ sqlite3_stmt* Session::prepareStatement(const std::string& sql) {
     try {
       if (links_) links_->attachNamedIn(sql);
       // After the links are attached: a write into a linked table is normalised for its fields.
-      const std::string rewritten = normaliseWrites(db_, sql);
+      const std::string rewritten =
+          normaliseWrites(sql, [this](const std::string& schema, const std::string& table) {
+            return tableFields(schema, table);
+          });
       return rights_ ? rights_->prepare(rewritten) : prepareText(db_, rewritten);
     } catch (const Error& e) {
       if (round == FreeTableDiscovery::kMostTablesPerStatement || !freeTables_->makeReadable(e))
         throw;
     }
   }
+}
+
+std::optional<std::vector<FieldDef>> Session::tableFields(const std::string& schema,
+                                                          const std::string& table) {
+  sqlite3_stmt* query = fieldQueries_.find(schema);
+  if (query && sqlite3_stmt_busy(query)) return store::dictionaryTableFields(db_, schema, table);
+  if (!query) {
+    const std::string sql = store::tableFieldsQuery(schema);
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &query, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(query);
+      return std::nullopt;  // no catalog there: a directory connection, the temporary database
+    }
+    fieldQueries_.add(schema, query);
+  }
+  return store::readTableFields(query, table);
 }
 
 std::int64_t Session::selectIntoTable(const std::string& table, const std::string& sqliteSelect,

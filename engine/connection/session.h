@@ -67,6 +67,10 @@ class Session final : public Connection, public script::ScriptHost {
   // that names a DOS table file ("k118kaev.dbf", a path; on a directory connection also a
   // table created since connecting) is made readable first.
   sqlite3_stmt* prepareStatement(const std::string& sql);
+  // The fields of dictionary table `table` of the attached database `schema`, by a query kept
+  // prepared; nullopt when that database has no such table or no catalog.
+  std::optional<std::vector<FieldDef>> tableFields(const std::string& schema,
+                                                   const std::string& table);
 
   // --- Connection
   bool isDictionary() const override { return dictionary_ != nullptr; }
@@ -149,6 +153,10 @@ class Session final : public Connection, public script::ScriptHost {
   std::unique_ptr<FreeTableDiscovery> freeTables_;
   std::unique_ptr<Transactions> transactions_;
   StatementCache statements_;  // by cache key (RightsGuard::cacheKey)
+  // The catalog query of a table's fields, by attached database: every INSERT or UPDATE text
+  // not prepared before reads its table's fields to normalise its values (a script of
+  // INSERT statements, one per row, reads them once per row).
+  StatementCache fieldQueries_{8};
   // Procedures by lower-case name, read from the catalog once: EXECUTE PROCEDURE runs for
   // every row a trigger books. The dialect cannot change or drop a procedure once stored.
   std::unordered_map<std::string, script::RoutineDef> procedures_;

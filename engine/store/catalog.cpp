@@ -110,11 +110,35 @@ bool hasCatalog(sqlite3* db) {
   return s.step() && s.columnInt(0) == 1;
 }
 
+std::string tableFieldsQuery(const std::string& schema) {
+  return "SELECT name, type, length, decimals, can_be_null, default_value FROM " +
+         quoteName(schema) + "._dd_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position";
+}
+
+std::optional<std::vector<FieldDef>> readTableFields(sqlite3_stmt* query,
+                                                     const std::string& table) {
+  sqlite3_bind_text(query, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+  std::vector<FieldDef> fields;
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    FieldDef f;
+    f.name = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    bool ok = false;
+    f.type = fieldTypeFromName(reinterpret_cast<const char*>(sqlite3_column_text(query, 1)), ok);
+    f.length = sqlite3_column_int(query, 2);
+    f.decimals = sqlite3_column_int(query, 3);
+    f.canBeNull = sqlite3_column_int(query, 4) != 0;
+    if (const unsigned char* d = sqlite3_column_text(query, 5))
+      f.defaultValue = reinterpret_cast<const char*>(d);
+    fields.push_back(std::move(f));
+  }
+  sqlite3_reset(query);
+  if (fields.empty()) return std::nullopt;
+  return fields;
+}
+
 std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
                                                            const std::string& table) {
-  const std::string sql =
-      "SELECT name, type, length, decimals, can_be_null, default_value FROM " +
-      quoteName(schema) + "._dd_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position";
+  const std::string sql = tableFieldsQuery(schema);
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) !=
       SQLITE_OK) {
@@ -122,22 +146,7 @@ std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const st
     return std::nullopt;  // no catalog there: a directory connection, the temporary database
   }
   std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-  sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
-  std::vector<FieldDef> fields;
-  while (sqlite3_step(raw) == SQLITE_ROW) {
-    FieldDef f;
-    f.name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
-    bool ok = false;
-    f.type = fieldTypeFromName(reinterpret_cast<const char*>(sqlite3_column_text(raw, 1)), ok);
-    f.length = sqlite3_column_int(raw, 2);
-    f.decimals = sqlite3_column_int(raw, 3);
-    f.canBeNull = sqlite3_column_int(raw, 4) != 0;
-    if (const unsigned char* d = sqlite3_column_text(raw, 5))
-      f.defaultValue = reinterpret_cast<const char*>(d);
-    fields.push_back(std::move(f));
-  }
-  if (fields.empty()) return std::nullopt;
-  return fields;
+  return readTableFields(raw, table);
 }
 
 }  // namespace engine::store

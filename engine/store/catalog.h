@@ -53,6 +53,11 @@ bool hasCatalog(sqlite3* db);
 // dictionary table.
 std::optional<std::vector<FieldDef>> dictionaryTableFields(sqlite3* db, const std::string& schema,
                                                            const std::string& table);
+// The same in two steps, for a connection that keeps the query prepared: the query of the
+// fields of a table of `schema` (its one parameter is the table's name), and the fields a
+// prepared query of it finds for `table` (the query is reset afterwards).
+std::string tableFieldsQuery(const std::string& schema);
+std::optional<std::vector<FieldDef>> readTableFields(sqlite3_stmt* query, const std::string& table);
 
 // The 24 dictionary properties with their values in a new dictionary, in their order.
 const std::vector<std::pair<std::string, std::string>>& defaultProperties();
