@@ -61,13 +61,19 @@ void Session::prepare() {
   functions_->registerScalarFunctions(environment_);
   transactions_ = std::make_unique<Transactions>(db_, dictionary_.get());
   freeTables_ = std::make_unique<FreeTableDiscovery>(db_, directory(), !isDictionary());
-  if (!isDictionary()) return;
+  if (!isDictionary()) {
+    rights_ = std::make_unique<RightsGuard>(db_);
+    return;
+  }
   rights_ = std::make_unique<RightsGuard>(db_, *dictionary_);
   links_ = std::make_unique<links::LinkAttacher>(*dictionary_, rights_->authorizer());
   functions_->registerDictionaryFunctions(
       [this](const std::string& n) { return storedTrigger(n); });
   for (const std::string& n : store::routineNames(db_, store::kFunctionKind))
-    if (auto def = loadRoutine(n, store::kFunctionKind)) functions_->registerStoredFunction(*def);
+    if (auto def = loadRoutine(n, store::kFunctionKind)) {
+      functions_->registerStoredFunction(*def);
+      rights_->allowStoredFunction(def->name);
+    }
 }
 
 Session::~Session() {
