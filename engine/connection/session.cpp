@@ -223,6 +223,12 @@ bool Session::inTransaction() { return transactions_->active(); }
 
 void Session::createDatabase(const std::string& pathText, const std::string& password,
                              bool encrypt) {
+  // A user of a dictionary may not place new dictionary files wherever the process can write.
+  if (dictionary_ && !dictionary_->isAdministrator())
+    throw Error(code::AccessDenied,
+                "only the administrator of dictionary " + path_.string() +
+                    " may create dictionaries from a connection to it",
+                pathText);
   std::string text = pathText;
   for (char& c : text)
     if (c == '\\') c = '/';
