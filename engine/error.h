@@ -33,6 +33,7 @@ inline constexpr int AccessDenied = 7213;      // the user lacks the right (e.g.
 inline constexpr int TableFilesDisagree = 7220;  // .adt/.adi damaged or not matching the catalog
 inline constexpr int TableInUse = 7221;          // exclusive open while another holder has it open
 inline constexpr int TableNotOpen = 7222;        // a table operation on a closed table
+inline constexpr int CatalogDamaged = 7223;      // a stored table name that is no plain file name
 
 // Statements and transactions.
 inline constexpr int SqlError = 7230;            // any other failure reported by the store

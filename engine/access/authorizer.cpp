@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "engine/access/access_errors.h"
+#include "engine/access/conflict_clauses.h"
 #include "engine/access/cte_names.h"
+#include "engine/functions/function_surface.h"
 #include "engine/store/catalog.h"
 #include "engine/text.h"
 
@@ -24,6 +26,14 @@ bool startsWith(const char* s, const char* prefix) {
 // forged arguments they would bypass rights, so only the dictionary's own code may call them.
 bool isEngineWritingFunction(const char* name) {
   return name && (equalsIgnoreCase(name, "__run_trigger") || startsWith(name, "__ri_"));
+}
+
+// The store's row functions (store/sql_functions.h): they normalise or check the values they
+// are given and read nothing else. The engine writes them into the user's own statements
+// (normalised_writes.h) and the tables' checks call them.
+bool isRowFunction(const char* name) {
+  return name && (equalsIgnoreCase(name, "_dd_round") || equalsIgnoreCase(name, "_dd_rtrim") ||
+                  equalsIgnoreCase(name, "_dd_fits") || equalsIgnoreCase(name, "_dd_unnormalised"));
 }
 
 // Pragmas that only describe the schema; every other pragma changes the connection or reads
@@ -51,14 +61,30 @@ Authorizer::Authorizer(sqlite3* db, std::string user, bool administrator, bool e
   sqlite3_set_authorizer(db_, trampoline, this);
 }
 
+std::unique_ptr<Authorizer> Authorizer::forDirectory(sqlite3* db) {
+  auto a = std::make_unique<Authorizer>(db, std::string(), true, false, Rights::all());
+  a->directory_ = true;
+  return a;
+}
+
+void Authorizer::allowStoredFunction(const std::string& name) {
+  storedFunctions_.insert(toLowerAscii(name));
+}
+
 Authorizer::UserStatement::UserStatement(Authorizer& a, std::string_view sql)
-    : a_(a), was_(a.checking_), outerNames_(std::move(a.tableExpressionNames_)) {
+    : a_(a),
+      was_(a.checking_),
+      wasReplacing_(a.replacing_),
+      outerNames_(std::move(a.tableExpressionNames_)) {
   a_.checking_ = true;
   a_.tableExpressionNames_ = declaredTableExpressionNames(sql);
+  a_.replacing_ = mayReplaceRows(sql);
+  a_.replaceTargets_.clear();
 }
 
 Authorizer::UserStatement::~UserStatement() {
   a_.checking_ = was_;
+  a_.replacing_ = wasReplacing_;
   a_.tableExpressionNames_ = std::move(outerNames_);
 }
 
@@ -105,10 +131,15 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
                        const char* inner) {
   if (action == SQLITE_ATTACH || action == SQLITE_DETACH) {
     if (attaching_) return SQLITE_OK;
+    if (directory_)
+      return deny("a connection to a directory reads DOS tables; it attaches no database",
+                  a1 ? a1 : "");
     return deny("other dictionaries are reached through links (sp_CreateLink), not by ATTACH",
                 a1 ? a1 : "");
   }
   if (!checking_) return SQLITE_OK;
+  if (action == SQLITE_FUNCTION) return decideFunction(a2, inner);
+  if (directory_) return SQLITE_OK;
   std::string db = schema ? schema : "";
   bool tableAction = action == SQLITE_READ || action == SQLITE_UPDATE ||
                      action == SQLITE_INSERT || action == SQLITE_DELETE;
@@ -116,6 +147,8 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
     if (auto refused = stamps_.check(schema, a1))
       return deny(refused->what(), refused->object(), refused->code());
   }
+  const bool replaces = replacing_ && (action == SQLITE_INSERT || action == SQLITE_UPDATE);
+  if (replaces && a1) replaceTargets_.insert({db.empty() ? "main" : db, a1});
   if (tableAction && !db.empty() && db != "main" && db != "temp")
     return checkLinked(action, db, a1, a2, inner);
   const char* table = a1;
@@ -139,11 +172,15 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
                       tableText(table),
                   std::string(table) + "." + a2);
     case SQLITE_UPDATE:
+      if (replacing_ && !rights_.onObject(Privilege::Delete, table))
+        return refuseReplaceWithoutDelete(tableText(table));
       if (a2 && rights_.onColumn(Privilege::Update, table, a2)) return SQLITE_OK;
       return deny("user " + user_ + " has no right to change column " + (a2 ? a2 : "") +
                       " of " + tableText(table),
                   std::string(table ? table : "") + "." + (a2 ? a2 : ""));
     case SQLITE_INSERT:
+      if (replacing_ && !rights_.onObject(Privilege::Delete, table))
+        return refuseReplaceWithoutDelete(tableText(table));
       if (rights_.onObject(Privilege::Insert, table)) return SQLITE_OK;
       return deny("user " + user_ + " has no right to insert rows into " + tableText(table),
                   table ? table : "");
@@ -156,16 +193,31 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
       return SQLITE_OK;
-    case SQLITE_FUNCTION:
-      if (!isEngineWritingFunction(a2)) return SQLITE_OK;
-      return deny(std::string("function ") + a2 + " belongs to the engine and cannot be called",
-                  a2);
     case SQLITE_PRAGMA:
       if (isDescriptivePragma(a1, a2)) return SQLITE_OK;
       return deny("user " + user_ + " may not use PRAGMA " + (a1 ? a1 : ""), a1 ? a1 : "");
     default:
       return deny("only the administrator may change the dictionary's definition", "");
   }
+}
+
+int Authorizer::refuseReplaceWithoutDelete(const std::string& where) {
+  return deny("user " + user_ + " has no right to delete rows of " + where +
+                  ", which REPLACE deletes where a row stands in the way",
+              where.substr(where.find(' ') + 1));
+}
+
+int Authorizer::decideFunction(const char* name, const char* inner) {
+  const std::string text = name ? name : "";
+  if (isEngineWritingFunction(name)) {
+    if (!running_.empty() || insideDefinition(inner)) return SQLITE_OK;
+    return deny("function " + text + " belongs to the engine and cannot be called", text);
+  }
+  if (isRowFunction(name) || functions::isOfferedFunction(text) ||
+      storedFunctions_.count(toLowerAscii(text)) != 0)
+    return SQLITE_OK;
+  return deny("function " + text + " is not among the functions SQL may call (docs/sql.md)",
+              text);
 }
 
 int Authorizer::checkLinked(int action, const std::string& alias, const char* table,
@@ -192,11 +244,15 @@ int Authorizer::checkLinked(int action, const std::string& alias, const char* ta
                       "table " + where,
                   where);
     case SQLITE_UPDATE:
+      if (replacing_ && userLevel && !rights.onObject(Privilege::Delete, table))
+        return refuseReplaceWithoutDelete("table " + where);
       if (column_ && rights.onColumn(Privilege::Update, table, column)) return SQLITE_OK;
       return deny("link " + alias + " gives no right to change column " +
                       (column ? column : "") + " of table " + where,
                   where);
     case SQLITE_INSERT:
+      if (replacing_ && userLevel && !rights.onObject(Privilege::Delete, table))
+        return refuseReplaceWithoutDelete("table " + where);
       if (rights.onObject(Privilege::Insert, table)) return SQLITE_OK;
       return deny("link " + alias + " gives no right to insert rows into table " + where, where);
     default:

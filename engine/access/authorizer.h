@@ -17,11 +17,23 @@
 //
 // Every table a statement of the user's SQL reads or writes, whoever the user, must also have
 // indexes built under the collation in effect (store/index_stamps.h): 5175 otherwise.
+//
+// A statement that may delete rows through a REPLACE conflict resolution (conflict_clauses.h)
+// needs the right to delete rows of the table it writes, beside the right to insert or change
+// them; the tables it writes, in its triggers too, are kept for the caller, which refuses it
+// where an explicit delete would run triggers or integrity rules (replaceTargets).
+//
+// The functions a statement of the user's SQL calls, wherever in it, the administrator's
+// included, are the ones SQL is offered (functions/function_surface.h) and the dictionary's
+// stored functions; the engine's internal functions only inside its own triggers, views and
+// routines. A connection to a directory has an authorizer of its own kind (forDirectory):
+// the same functions, and no ATTACH.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,9 +52,15 @@ class Authorizer {
   // dictionary that does not verify access rights: then only links, and the catalog for a
   // user who is not `administrator`, are checked.
   Authorizer(sqlite3* db, std::string user, bool administrator, bool enforce, Rights rights);
+  // For a connection to a directory of DOS tables: no rights, no catalog, no index stamps.
+  static std::unique_ptr<Authorizer> forDirectory(sqlite3* db);
   ~Authorizer();
   Authorizer(const Authorizer&) = delete;
   Authorizer& operator=(const Authorizer&) = delete;
+
+  // A stored function of the dictionary that SQL may call (its EXECUTE right is checked when
+  // it is entered).
+  void allowStoredFunction(const std::string& name);
 
   // The rights in the dictionary attached as `alias`: `forUser` for what a non-administrator's
   // own statements reach, `forDictionary` for routines, triggers and the administrator.
@@ -59,6 +77,7 @@ class Authorizer {
    private:
     Authorizer& a_;
     bool was_;
+    bool wasReplacing_;
     std::set<std::string> outerNames_;
   };
   // Marks an ATTACH the engine itself makes for a link.
@@ -84,6 +103,17 @@ class Authorizer {
   // refusal SQL would give.
   void requireOnTable(int action, const std::string& table, const char* column);
 
+  // The tables the statement just prepared writes with a REPLACE conflict resolution, as
+  // (schema, table); empty when it does not replace.
+  struct Target {
+    std::string schema;
+    std::string table;
+    bool operator<(const Target& o) const {
+      return schema != o.schema ? schema < o.schema : table < o.table;
+    }
+  };
+  const std::set<Target>& replaceTargets() const { return replaceTargets_; }
+
   // Why the last statement was refused, as the engine's error. SQLite reports some refusals
   // (of functions) as plain errors, so the caller asks whether one was recorded.
   Error denial() const;
@@ -100,6 +130,8 @@ class Authorizer {
   int deny(std::string message, std::string object, int errorCode = code::RightMissing);
   // Whether a read SQLite reports inside `inner` happens in the body of a view or trigger.
   bool insideDefinition(const char* inner) const;
+  int decideFunction(const char* name, const char* inner);
+  int refuseReplaceWithoutDelete(const std::string& where);
   int checkLinked(int action, const std::string& alias, const char* table, const char* column,
                   const char* inner);
 
@@ -117,10 +149,14 @@ class Authorizer {
   bool checking_ = false;
   std::set<std::string> tableExpressionNames_;  // of the statement being prepared, lower case
   bool attaching_ = false;
+  bool replacing_ = false;  // the statement being prepared resolves conflicts by REPLACE
+  std::set<Target> replaceTargets_;
   std::string denialMessage_;
   std::string denialObject_;
   int denialCode_ = code::RightMissing;
   store::IndexStampCheck stamps_;
+  bool directory_ = false;
+  std::set<std::string> storedFunctions_;  // lower case
 };
 
 }  // namespace engine::access

@@ -3,162 +3,24 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/access/sql_tokens.h"
 #include "engine/text.h"
 
 namespace engine::access {
 
-namespace {
-
-// SQLite's character classes, as its tokenizer uses them.
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(unsigned char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool isIdChar(unsigned char c) {
-  return c >= 0x80 || c == '_' || c == '$' || isDigit(c) || (c >= 'a' && c <= 'z') ||
-         (c >= 'A' && c <= 'Z');
-}
-
-enum class Kind { Name, Symbol, Other };
-
-struct Token {
-  Kind kind;
-  std::string text;  // a name dequoted; a symbol as written
-};
-
-// The significant tokens of `sql` up to its end or its first NUL, split by the rules of
-// SQLite's tokenizer. Only names and the symbols "(", ")" matter to the caller; every other
-// token is kept as Other so that it separates names as it does for SQLite.
-class Splitter {
- public:
-  explicit Splitter(std::string_view sql) : s_(sql) {}
-
-  std::vector<Token> run() {
-    std::vector<Token> out;
-    while (i_ < s_.size() && at(i_) != 0) {
-      std::size_t start = i_;
-      unsigned char c = at(i_);
-      if (isSpace(c)) {
-        while (isSpace(at(i_))) ++i_;
-      } else if (c == '-' && at(i_ + 1) == '-') {
-        while (i_ < s_.size() && at(i_) != 0 && at(i_) != '\n') ++i_;
-      } else if (c == '/' && at(i_ + 1) == '*' && at(i_ + 2) != 0) {
-        skipBlockComment();
-      } else if (c == '\'' || c == '"' || c == '`') {
-        out.push_back({Kind::Name, quoted(c)});
-      } else if (c == '[') {
-        std::size_t end = i_ + 1;
-        while (end < s_.size() && at(end) != 0 && at(end) != ']') ++end;
-        out.push_back({Kind::Name, std::string(s_.substr(i_ + 1, end - i_ - 1))});
-        i_ = at(end) == ']' ? end + 1 : end;
-      } else if (isDigit(c) || (c == '.' && isDigit(at(i_ + 1)))) {
-        number();
-        out.push_back({Kind::Other, {}});
-      } else if (c == '?') {
-        for (++i_; isDigit(at(i_));) ++i_;
-        out.push_back({Kind::Other, {}});
-      } else if (c == '$' || c == '@' || c == ':' || c == '#') {
-        parameter();
-        out.push_back({Kind::Other, {}});
-      } else if ((c == 'x' || c == 'X') && at(i_ + 1) == '\'') {
-        for (i_ += 2; at(i_) != 0 && at(i_) != '\''; ++i_) {
-        }
-        if (at(i_) != 0) ++i_;
-        out.push_back({Kind::Other, {}});
-      } else if (c == 0xEF && at(i_ + 1) == 0xBB && at(i_ + 2) == 0xBF) {
-        i_ += 3;  // a byte order mark is white space
-      } else if (isIdChar(c)) {
-        while (isIdChar(at(i_))) ++i_;
-        out.push_back({Kind::Name, std::string(s_.substr(start, i_ - start))});
-      } else {
-        ++i_;
-        out.push_back({c == '(' || c == ')' ? Kind::Symbol : Kind::Other, std::string(1, c)});
-      }
-    }
-    return out;
-  }
-
- private:
-  unsigned char at(std::size_t k) const {
-    return k < s_.size() ? static_cast<unsigned char>(s_[k]) : 0;
-  }
-
-  void skipBlockComment() {
-    std::size_t k = i_ + 2;
-    while (at(k) != 0 && !(at(k) == '*' && at(k + 1) == '/')) ++k;
-    i_ = at(k) != 0 ? k + 2 : k;
-  }
-
-  // A quoted string or name; a doubled delimiter stands for itself.
-  std::string quoted(unsigned char delimiter) {
-    std::string text;
-    for (++i_; at(i_) != 0; ++i_) {
-      if (at(i_) == delimiter) {
-        if (at(i_ + 1) != delimiter) break;
-        ++i_;
-      }
-      text.push_back(static_cast<char>(at(i_)));
-    }
-    if (at(i_) != 0) ++i_;
-    return text;
-  }
-
-  void number() {
-    if (at(i_) == '0' && (at(i_ + 1) == 'x' || at(i_ + 1) == 'X') && isHexDigit(at(i_ + 2))) {
-      for (i_ += 3; isHexDigit(at(i_));) ++i_;
-      return;
-    }
-    while (isDigit(at(i_))) ++i_;
-    if (at(i_) == '.')
-      for (++i_; isDigit(at(i_));) ++i_;
-    if ((at(i_) == 'e' || at(i_) == 'E') &&
-        (isDigit(at(i_ + 1)) || ((at(i_ + 1) == '+' || at(i_ + 1) == '-') && isDigit(at(i_ + 2)))))
-      for (i_ += 2; isDigit(at(i_));) ++i_;
-    while (isIdChar(at(i_))) ++i_;  // SQLite takes "12abc" as one (illegal) token
-  }
-
-  // $name, @name, :name, #name; "name(...)" and "a::b" belong to the parameter as well.
-  void parameter() {
-    std::size_t letters = 0;
-    for (++i_; at(i_) != 0; ++i_) {
-      unsigned char c = at(i_);
-      if (isIdChar(c)) {
-        ++letters;
-      } else if (c == '(' && letters > 0) {
-        do ++i_;
-        while (at(i_) != 0 && !isSpace(at(i_)) && at(i_) != ')');
-        if (at(i_) == ')') ++i_;
-        return;
-      } else if (c == ':' && at(i_ + 1) == ':') {
-        ++i_;
-      } else {
-        return;
-      }
-    }
-  }
-
-  std::string_view s_;
-  std::size_t i_ = 0;
-};
-
-bool isWord(const Token& t, std::string_view word) {
-  return t.kind == Kind::Name && equalsIgnoreCase(t.text, word);
-}
-
-}  // namespace
-
 std::set<std::string> declaredTableExpressionNames(std::string_view sql) {
-  std::vector<Token> tokens = Splitter(sql).run();
+  std::vector<SqlToken> tokens = splitSql(sql);
   std::set<std::string> names;
   auto symbol = [&](std::size_t k, char c) {
-    return k < tokens.size() && tokens[k].kind == Kind::Symbol && tokens[k].text[0] == c;
+    return k < tokens.size() && tokens[k].kind == SqlTokenKind::Symbol && tokens[k].text[0] == c;
   };
   auto word = [&](std::size_t k, std::string_view w) {
-    return k < tokens.size() && isWord(tokens[k], w);
+    // Quoted too: more names found only means more reads checked against the user.
+    return k < tokens.size() && tokens[k].kind == SqlTokenKind::Name &&
+           equalsIgnoreCase(tokens[k].text, w);
   };
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].kind != Kind::Name) continue;
+    if (tokens[k].kind != SqlTokenKind::Name) continue;
     std::size_t next = k + 1;
     if (symbol(next, '(')) {  // the column list
       int depth = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/access/rights_checked_cursor.h"
 #include "engine/connection/statement_steps.h"
+#include "engine/integrity/replace_check.h"
 #include "engine/store/dictionary.h"
 #include "engine/text.h"
 
@@ -18,16 +19,30 @@ RightsGuard::RightsGuard(sqlite3* db, store::Dictionary& dictionary) : db_(db) {
                                                      std::move(rights));
 }
 
+RightsGuard::RightsGuard(sqlite3* db) : db_(db), authorizer_(access::Authorizer::forDirectory(db)) {}
+
 sqlite3_stmt* RightsGuard::prepare(const std::string& sql) {
-  access::Authorizer::UserStatement user(*authorizer_, sql);
-  authorizer_->clearDenial();
+  sqlite3_stmt* stmt = nullptr;
+  {
+    access::Authorizer::UserStatement user(*authorizer_, sql);
+    authorizer_->clearDenial();
+    try {
+      stmt = prepareText(db_, sql);
+    } catch (const Error&) {
+      // SQLite reports some refusals (of functions) as plain errors: the recorded one says why.
+      if (authorizer_->hasDenial()) throw authorizer_->denial();
+      throw;
+    }
+  }
+  // Outside the user's statement: the check reads the schema with the engine's own statement.
   try {
-    return prepareText(db_, sql);
-  } catch (const Error&) {
-    // SQLite reports some refusals (of functions) as plain errors: the recorded one says why.
-    if (authorizer_->hasDenial()) throw authorizer_->denial();
+    for (const auto& target : authorizer_->replaceTargets())
+      integrity::refuseReplaceThatSkipsDeletes(db_, target.schema, target.table);
+  } catch (...) {
+    sqlite3_finalize(stmt);
     throw;
   }
+  return stmt;
 }
 
 const std::string& RightsGuard::cacheKey(const std::string& sql, std::string& scratch) const {

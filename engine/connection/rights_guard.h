@@ -1,6 +1,7 @@
 // The user's rights on a connection to a dictionary: read once when the connection opens (the
 // dictionary's Verify_Access_Rights property and the user's grants), enforced by the
-// authorizer on every statement of the user's SQL and on every table a component opens.
+// authorizer on every statement of the user's SQL and on every table a component opens. A
+// connection to a directory has one too, for the functions SQL may call and against ATTACH.
 #pragma once
 
 #include <sqlite3.h>
@@ -20,6 +21,8 @@ namespace engine::connection {
 class RightsGuard {
  public:
   RightsGuard(sqlite3* db, store::Dictionary& dictionary);
+  // A connection to a directory: no rights to hold, but the same functions and no ATTACH.
+  explicit RightsGuard(sqlite3* db);
   RightsGuard(const RightsGuard&) = delete;
   RightsGuard& operator=(const RightsGuard&) = delete;
 
@@ -33,6 +36,9 @@ class RightsGuard {
   // The key under which the connection may cache `sql`: a statement prepared inside a routine
   // (with the dictionary's rights) must never serve the user's own statement.
   const std::string& cacheKey(const std::string& sql, std::string& scratch) const;
+
+  // A stored function of the dictionary, callable from SQL.
+  void allowStoredFunction(const std::string& name) { authorizer_->allowStoredFunction(name); }
 
   // Around the body of a stored routine or trigger.
   void enterRoutine(const std::string& name, bool isTrigger) {

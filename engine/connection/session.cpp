@@ -62,13 +62,19 @@ void Session::prepare() {
   functions_->registerScalarFunctions(environment_);
   transactions_ = std::make_unique<Transactions>(db_, dictionary_.get());
   freeTables_ = std::make_unique<FreeTableDiscovery>(db_, directory(), !isDictionary());
-  if (!isDictionary()) return;
+  if (!isDictionary()) {
+    rights_ = std::make_unique<RightsGuard>(db_);
+    return;
+  }
   rights_ = std::make_unique<RightsGuard>(db_, *dictionary_);
   links_ = std::make_unique<links::LinkAttacher>(*dictionary_, rights_->authorizer());
   functions_->registerDictionaryFunctions(
       [this](const std::string& n) { return storedTrigger(n); });
   for (const std::string& n : store::routineNames(db_, store::kFunctionKind))
-    if (auto def = loadRoutine(n, store::kFunctionKind)) functions_->registerStoredFunction(*def);
+    if (auto def = loadRoutine(n, store::kFunctionKind)) {
+      functions_->registerStoredFunction(*def);
+      rights_->allowStoredFunction(def->name);
+    }
 }
 
 Session::~Session() {
@@ -241,6 +247,12 @@ bool Session::inTransaction() { return transactions_->active(); }
 
 void Session::createDatabase(const std::string& pathText, const std::string& password,
                              bool encrypt) {
+  // A user of a dictionary may not place new dictionary files wherever the process can write.
+  if (dictionary_ && !dictionary_->isAdministrator())
+    throw Error(code::AccessDenied,
+                "only the administrator of dictionary " + path_.string() +
+                    " may create dictionaries from a connection to it",
+                pathText);
   std::string text = pathText;
   for (char& c : text)
     if (c == '\\') c = '/';

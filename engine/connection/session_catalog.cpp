@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/connection/function_registry.h"
+#include "engine/connection/rights_guard.h"
 #include "engine/connection/session.h"
 #include "engine/error.h"
 #include "engine/integrity/trigger_binding.h"
@@ -73,6 +74,7 @@ void Session::createProcedure(const script::RoutineDef& def) {
 void Session::createFunction(const script::RoutineDef& def) {
   storeRoutine(def, store::kFunctionKind);
   functions_->registerStoredFunction(def);
+  if (rights_) rights_->allowStoredFunction(def.name);
 }
 
 void Session::createTrigger(const script::TriggerDef& def) {
@@ -146,8 +148,15 @@ void Session::createView(const script::ViewDef& def) {
       columns += (columns.empty() ? " (" : ", ") + quoteName(c);
     columns += ")";
   }
+  // The view is a barrier for the statements that read it: a query with a LIMIT is neither
+  // merged into an outer query that filters, joins or groups, nor given the outer conditions
+  // to test on its rows. So a user's conditions and functions only ever see the rows the view
+  // yields, never the rows its own WHERE, join or EXISTS leaves out (an error message of a
+  // function would otherwise quote them). The cost: an outer condition on the view's columns
+  // cannot use the indexes of the tables below.
+  const std::string barrier = "SELECT * FROM (\n" + def.sqliteSelect + "\n) LIMIT -1";
   store::Savepoint sp(db_, std::string(store::kReservedPrefix) + "view");
-  store::exec(db_, "CREATE VIEW " + quoteName(def.name) + columns + " AS " + def.sqliteSelect);
+  store::exec(db_, "CREATE VIEW " + quoteName(def.name) + columns + " AS " + barrier);
   store::insertView(db_, {def.name, def.sqliteSelect, def.sourceText});
   sp.release();
   settle();

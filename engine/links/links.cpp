@@ -10,7 +10,7 @@
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_users.h"
-#include "engine/store/passwords.h"
+#include "engine/store/login_check.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/writer_turn.h"
 #include "engine/store/table_ddl.h"
@@ -23,8 +23,9 @@ namespace {
 // SQLite attaches at most this many databases to one connection.
 constexpr std::size_t kMaxAttached = 10;
 
-// A read-only look at a target dictionary's catalog, on a connection of its own so that
-// nothing is attached before the link's login is proven.
+// A look at a target dictionary's catalog, on a connection of its own so that nothing is
+// attached before the link's login is proven. It writes only the login record of the link's
+// user: proving a password there is a login, counted toward the user's lockout.
 class TargetCatalog {
  public:
   explicit TargetCatalog(const std::filesystem::path& file) : file_(file) {
@@ -32,7 +33,7 @@ class TargetCatalog {
     if (!std::filesystem::is_regular_file(file, ec))
       throw Error(code::LinkUnusable, "linked dictionary " + file.string() + " does not exist",
                   file.string());
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
       std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw Error(code::LinkUnusable, "linked dictionary " + file.string() +
@@ -118,9 +119,8 @@ void createLink(store::Dictionary& dictionary, const std::vector<Value>& values)
     throw Error(code::LinkUnusable, "link " + alias + " leads back to this dictionary", alias);
   std::string user = args.text(5);
   TargetCatalog catalog(target);
-  auto [hash, isAdmin] = catalog.user(user, alias);
-  (void)isAdmin;
-  if (!store::verifyPassword(hash, args.text(6))) throw catalog.refused(alias);
+  const std::string hash =
+      store::proveLogin(catalog.db(), user, args.text(6), catalog.refused(alias)).passwordHash;
 
   try {
     store::insertLink(dictionary.db(), store::LinkRecord{alias, path, args.flag(2), false,

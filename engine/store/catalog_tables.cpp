@@ -1,21 +1,41 @@
 #include "engine/store/catalog_tables.h"
 
+#include "engine/error.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::store {
+
+namespace {
+
+// A table's name becomes the names of its .adt and .adi beside the dictionary. A catalog
+// written by another program may hold one that would lead elsewhere (a separator, "..", an
+// absolute path): that is damage, refused before any file is touched.
+std::string checkedTableName(sqlite3* db, std::string name) {
+  const bool plain = !name.empty() && name != "." && name.find("..") == std::string::npos &&
+                     name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+  if (plain) return name;
+  const char* file = sqlite3_db_filename(db, "main");
+  const std::string dictionary = file && *file ? file : "(in memory)";
+  throw Error(code::CatalogDamaged,
+              "the catalog of dictionary " + dictionary + " is damaged: the table name \"" +
+                  name + "\" is no plain file name",
+              dictionary);
+}
+
+}  // namespace
 
 std::optional<std::string> storedTableName(sqlite3* db, const std::string& name) {
   Statement s(db, "SELECT name FROM _dd_tables WHERE name = ?");
   s.bind(1, name);
   if (!s.step()) return std::nullopt;
-  return s.columnText(0);
+  return checkedTableName(db, s.columnText(0));
 }
 
 std::vector<std::string> tableNames(sqlite3* db, bool inCreationOrder) {
   Statement s(db, inCreationOrder ? "SELECT name FROM _dd_tables ORDER BY rowid"
                                   : "SELECT name FROM _dd_tables ORDER BY name");
   std::vector<std::string> out;
-  while (s.step()) out.push_back(s.columnText(0));
+  while (s.step()) out.push_back(checkedTableName(db, s.columnText(0)));
   return out;
 }
 

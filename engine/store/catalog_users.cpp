@@ -4,14 +4,29 @@
 
 namespace engine::store {
 
-std::optional<UserRecord> findUser(sqlite3* db, const std::string& name) {
-  Statement s(db,
-              "SELECT name, password_hash, description, is_admin, failed_logins, locked_until "
-              "FROM _dd_users WHERE name = ?");
-  s.bind(1, name);
+namespace {
+
+constexpr const char* kUserColumns =
+    "SELECT name, password_hash, description, is_admin, failed_logins, locked_until "
+    "FROM _dd_users ";
+
+std::optional<UserRecord> userRecord(Statement& s) {
   if (!s.step()) return std::nullopt;
   return UserRecord{s.columnText(0), s.columnText(1), s.columnText(2), s.columnInt(3) != 0,
                     s.columnInt(4), s.columnInt(5)};
+}
+
+}  // namespace
+
+std::optional<UserRecord> findUser(sqlite3* db, const std::string& name) {
+  Statement s(db, std::string(kUserColumns) + "WHERE name = ?");
+  s.bind(1, name);
+  return userRecord(s);
+}
+
+std::optional<UserRecord> findAdministrator(sqlite3* db) {
+  Statement s(db, std::string(kUserColumns) + "WHERE is_admin = 1 ORDER BY rowid LIMIT 1");
+  return userRecord(s);
 }
 
 void insertUser(sqlite3* db, const UserRecord& user) {

@@ -22,6 +22,8 @@ struct UserRecord {
 
 // The user `name` (case-insensitive), nullopt when there is none.
 std::optional<UserRecord> findUser(sqlite3* db, const std::string& name);
+// The administrator, nullopt in a catalog without one.
+std::optional<UserRecord> findAdministrator(sqlite3* db);
 // Adds a user; KeyViolation when the name is taken.
 void insertUser(sqlite3* db, const UserRecord& user);
 // Records the outcome of a login for the lockout.

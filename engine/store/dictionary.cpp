@@ -6,6 +6,7 @@
 
 #include "engine/error.h"
 #include "engine/store/catalog.h"
+#include "engine/store/file_modes.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
@@ -45,14 +46,16 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
                 "directory " + file.parent_path().string() + " cannot be created: " + ec.message(),
                 file.string());
   std::string hash = hashPassword(adminPassword);
-  sqlite3* db = openStore(file, true);
+  createEmptyFile(file);  // its owner's alone before SQLite writes a byte into it
+  sqlite3* db = nullptr;
   try {
+    db = openStore(file, true);
     exec(db, "BEGIN");
     createCatalog(db);
     insertUser(db, UserRecord{kAdministrator, hash, "", true});
     exec(db, "COMMIT");
   } catch (...) {
-    sqlite3_close(db);
+    if (db) sqlite3_close(db);
     std::filesystem::remove(file, ec);  // ours alone: it did not exist before
     throw;
   }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/error.h"
+#include "engine/store/file_modes.h"
 #include "platform/atomic_file.h"
 
 namespace engine::store {
@@ -30,7 +31,21 @@ void FileJournal::write(const std::filesystem::path& file, std::string_view cont
     entries_.pop_back();
     return;
   }
+  // A new file is made empty with the dictionary's file mode first: the content replacing it
+  // keeps that mode (a table's files are its owner's, as the dictionary file is).
+  bool made = false;
+  if (!entries_.back().existed) {
+    try {
+      createEmptyFile(file);
+      made = true;
+    } catch (const Error&) {
+      entries_.pop_back();
+      throw;
+    }
+  }
   if (!platform::replaceFileContent(file, content)) {
+    std::error_code ec;
+    if (made) std::filesystem::remove(file, ec);
     entries_.pop_back();
     throw Error(code::FileCannotBeOpened, "file " + file.string() + " cannot be written",
                 file.string());

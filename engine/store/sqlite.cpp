@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/functions/function_errors.h"
+#include "engine/functions/library.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/sqlite_value.h"
 #include "engine/text.h"
@@ -39,6 +40,11 @@ Error errorFromSqlite(int rc, const std::string& message, const std::string& obj
     return Error(code::NullNotAllowed, message, object);
   if (message.rfind("no such table", 0) == 0)
     return Error(code::TableNotFound, message, object);
+  if (rc == SQLITE_TOOBIG)
+    return Error(functions::code::InvalidArgument,
+                 "a text or blob longer than " + std::to_string(functions::MaxTextBytes) +
+                     " bytes: " + message,
+                 object);
   // A built-in function called with a wrong number of arguments, named as the dialect names
   // it (LEFT is __left in SQLite).
   if (std::string words = functions::inDialectWords(message); words != message)

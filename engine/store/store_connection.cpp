@@ -5,6 +5,7 @@
 #include "engine/store/collation.h"
 #include "engine/error.h"
 #include "engine/store/sql_functions.h"
+#include "engine/functions/library.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::store {
@@ -36,6 +37,9 @@ sqlite3* openStore(const std::filesystem::path& file, bool create) {
   }
   try {
     sqlite3_extended_result_codes(db, 1);
+    // Texts and blobs alike hold at most what the engine's text functions build (SQLite's own
+    // bound is ten times that): a zeroblob(1e9) is refused, not carried through memory.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(functions::MaxTextBytes));
     waitWhileBusy(db);
     // A rollback journal, not WAL: a commit that spans attached dictionaries is atomic only
     // with a rollback journal.

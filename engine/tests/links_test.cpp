@@ -209,5 +209,23 @@ TEST_F(LinksTest, AtMostTenLinkedDictionariesAreAttachedAtOnce) {
   EXPECT_EQ((TextRows{{"0"}}), query(*year, "SELECT count(*) FROM L9.t"));
 }
 
+// Proving the link's user on the target is a login there: a wrong password counts toward the
+// user's lockout, and a locked user cannot be linked to, even with the right password.
+TEST_F(LinksTest, LinkCreationCountsTowardTheTargetUsersLockout) {
+  const auto ico = root / "12345678" / "bvico.add";
+  run(*Connection::toDictionary(ico, "AdsSys", "ico-heslo"),
+      "EXECUTE PROCEDURE sp_ModifyDatabase( 'Max_Failed_Attempts', '2' );");
+  for (const char* alias : {"L1", "L2"})
+    EXPECT_EQ(links::code::LinkLoginFailed,
+              errorCode([&] { run(*year, createLink(alias, "..\\bvico.add", "zle")); }));
+  EXPECT_EQ(code::UserLocked,
+            errorCode([&] { run(*year, createLink("L3", "..\\bvico.add", "ico-heslo")); }));
+  EXPECT_EQ(code::UserLocked,
+            errorCode([&] { Connection::toDictionary(ico, "AdsSys", "ico-heslo"); }));
+  // An unknown name is refused as a wrong password is, and locks nobody.
+  EXPECT_EQ(code::LoginFailed, errorCode([&] { Connection::toDictionary(ico, "nikto", "x"); }));
+  EXPECT_EQ((TextRows{{"0"}}), query(*year, "SELECT count(*) FROM _dd_links"));
+}
+
 }  // namespace
 }  // namespace engine

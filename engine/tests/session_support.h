@@ -10,6 +10,7 @@
 #include "engine/connection/connection.h"
 #include "engine/script/host.h"
 #include "engine/store/dictionary.h"
+#include "engine/tests/test_support.h"
 
 namespace engine::testing {
 
@@ -45,5 +46,20 @@ inline TextRows query(Connection& c, const std::string& sql) {
   c.runScript(sql, {}, &sink);
   return sink.rows;
 }
+
+// A test on one dictionary, `file` in the test's directory, made by a script of the
+// administrator (password "9062").
+class DictionaryTest : public EngineTest {
+ protected:
+  void makeDictionary(const std::string& script, const std::string& name = "bvico.add") {
+    file = dir.path() / name;
+    run(*createDictionary(file, "9062"), script);
+  }
+  std::unique_ptr<Connection> login(const std::string& user, const std::string& password) {
+    return Connection::toDictionary(file, user, password);
+  }
+  std::unique_ptr<Connection> admin() { return login("AdsSys", "9062"); }
+  std::filesystem::path file;
+};
 
 }  // namespace engine::testing

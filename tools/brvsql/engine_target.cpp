@@ -6,6 +6,7 @@
 #include "engine/error.h"
 #include "engine/script/script_error.h"
 #include "engine/access/access_errors.h"
+#include "engine/access/rights.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_routines.h"
 #include "engine/store/catalog_rules.h"
@@ -91,7 +92,9 @@ std::vector<std::string> EngineTarget::tables() {
 }
 
 std::vector<std::pair<std::string, std::string>> EngineTarget::objects() {
-  sqlite3* db = dictionary(".objects").db();
+  engine::store::Dictionary& d = dictionary(".objects");
+  if (!d.isAdministrator()) return objectsOfUser(d);
+  sqlite3* db = d.db();
   std::vector<std::pair<std::string, std::string>> all;
   auto add = [&](const char* kind, const std::vector<std::string>& names) {
     for (const std::string& name : names) all.emplace_back(kind, name);
@@ -109,6 +112,37 @@ std::vector<std::pair<std::string, std::string>> EngineTarget::objects() {
   for (const store::LinkRecord& l : store::links(db)) aliases.push_back(l.alias);
   add("link", aliases);
   return all;
+}
+
+// A user who is not the administrator sees the tables and views he has a right on, the
+// indexes of those tables and the routines he may execute: not the users, links, triggers and
+// rules, which are the administrator's (the catalog itself is refused to him).
+std::vector<std::pair<std::string, std::string>> EngineTarget::objectsOfUser(
+    engine::store::Dictionary& d) {
+  using engine::access::Privilege;
+  namespace store = engine::store;
+  sqlite3* db = d.db();
+  const bool verify =
+      !engine::equalsIgnoreCase(engine::trimBlanks(d.property("Verify_Access_Rights")), "False");
+  const engine::access::Rights rights = verify ? engine::access::Rights::load(db, "main", d.user())
+                                               : engine::access::Rights::all();
+  auto usable = [&](std::string_view object) {
+    for (Privilege p : {Privilege::Select, Privilege::Insert, Privilege::Update, Privilege::Delete})
+      if (rights.onAnyPart(p, object)) return true;
+    return false;
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& t : store::tableNames(db, false))
+    if (usable(t)) out.emplace_back("table", t);
+  for (const std::string& i : store::indexNames(db))
+    if (usable(std::string_view(i).substr(0, i.find('.')))) out.emplace_back("index", i);
+  for (const char* kind : {store::kProcedureKind, store::kFunctionKind})
+    for (const std::string& r : store::routineNames(db, kind))
+      if (rights.onObject(Privilege::Execute, r))
+        out.emplace_back(kind == store::kProcedureKind ? "procedure" : "function", r);
+  for (const std::string& v : store::viewNames(db, false))
+    if (usable(v)) out.emplace_back("view", v);
+  return out;
 }
 
 namespace {

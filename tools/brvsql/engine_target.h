@@ -39,6 +39,7 @@ class EngineTarget : public Target {
     return engine::connection::sessionOf(*connection_.Handle());
   }
   engine::store::Dictionary& dictionary(const char* command);
+  std::vector<std::pair<std::string, std::string>> objectsOfUser(engine::store::Dictionary& d);
   // The table component set up for `table` on this connection, not yet open.
   void prepareTable(TAdsTable& t, const std::string& table, bool exclusive);
 

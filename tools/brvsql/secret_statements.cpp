@@ -1,5 +1,6 @@
 #include "tools/brvsql/secret_statements.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -51,6 +52,26 @@ bool mayCarryPassword(std::string_view text) {
     }
   }
   return false;
+}
+
+std::string withPasswordsMasked(std::string_view text) {
+  if (!mayCarryPassword(text)) return std::string(text);
+  std::vector<Token> tokens;
+  try {
+    tokens = engine::script::tokenize(text);
+  } catch (const engine::Error&) {
+    return std::string(text.substr(0, std::min(text.find('\''), text.size()))) + "'***";
+  }
+  std::string out;
+  std::size_t from = 0;
+  for (const Token& token : tokens) {
+    if (token.kind != TokenKind::String) continue;
+    out.append(text.substr(from, token.offset - from));
+    out += "'***'";
+    from = token.offset + token.length;
+  }
+  out.append(text.substr(std::min(from, text.size())));
+  return out;
 }
 
 }  // namespace brvsql

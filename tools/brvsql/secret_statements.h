@@ -1,6 +1,7 @@
 // Which typed statements must stay out of the history file: those that can carry a password.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace brvsql {
@@ -13,5 +14,10 @@ namespace brvsql {
 // text that does not split into tokens counts as holding one, since its literals cannot be
 // told apart from the rest.
 bool mayCarryPassword(std::string_view text);
+
+// `text` with the content of every string literal written '***' when it may carry a password,
+// as it is otherwise: what a report may quote of a statement. Text that does not split into
+// tokens keeps only what stands before its first quote.
+std::string withPasswordsMasked(std::string_view text);
 
 }  // namespace brvsql

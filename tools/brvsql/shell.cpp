@@ -1,5 +1,7 @@
 #include "tools/brvsql/shell.h"
 
+#include "tools/brvsql/secret_statements.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -74,7 +76,8 @@ Shell::~Shell() = default;
 
 template <typename F>
 void Shell::reported(int line, const std::string& text, F&& action) {
-  std::string where = " at line " + std::to_string(line) + " (" + excerpt(text) + ")";
+  std::string where =
+      " at line " + std::to_string(line) + " (" + excerpt(withPasswordsMasked(text)) + ")";
   try {
     action();
     return;

@@ -351,3 +351,45 @@ TEST_F(BrvsqlProgram, ReindexRebuildsAnIndexOfAnotherCollatorVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+class BrvsqlUserView : public BrvsqlProgram {};
+
+// A user who is not the administrator: .objects lists what he may use and nothing of the
+// administrator's (users, links, triggers, rules); CREATE DATABASE is refused to him.
+TEST_F(BrvsqlUserView, ObjectsAndCreateDatabaseOfAUser) {
+  fs::path dict = createDictionary();
+  const std::string target = quoted(dict.string());
+  Result setup = run(target,
+                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
+                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
+                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
+                     "CREATE TABLE hidden (a Integer) IN DATABASE;\n"
+                     "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', 'A', 'a', '', 2, 512, '');\n"
+                     "EXECUTE PROCEDURE sp_CreateIndex90('hidden', 'hidden.adi', 'A', 'a', '', 2, "
+                     "512, '');\n"
+                     "CREATE PROCEDURE pOpen() BEGIN SELECT 1; END;\n"
+                     "CREATE PROCEDURE pShut() BEGIN SELECT 2; END;\n"
+                     "CREATE VIEW wT AS SELECT a FROM t;\n"
+                     "CREATE TRIGGER trT ON t AFTER INSERT BEGIN SELECT 1; END;\n"
+                     "GRANT INSERT ON t TO [PUBLIC];\n"
+                     "GRANT EXECUTE ON pOpen TO [PUBLIC];\n"
+                     "GRANT SELECT ON wT TO [PUBLIC];\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  Result objects = run("--user public " + target, ".objects\n");
+  EXPECT_EQ(objects.status, 0) << objects.err;
+  EXPECT_EQ(objects.out, "table\tt\nindex\tt.A\nprocedure\tpOpen\nview\twT\n");
+  Result all = run(target, ".objects\n");
+  EXPECT_NE(all.out.find("user\tbob\n"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("table\thidden\n"), std::string::npos) << all.out;
+
+  const fs::path elsewhere = dir_ / "other" / "bvico.add";
+  Result create = run("--user public " + target,
+                      "CREATE DATABASE '" + elsewhere.string() + "' PASSWORD 'x' ENCRYPT False;\n");
+  EXPECT_EQ(create.status, 1);
+  EXPECT_EQ(create.err.rfind("error 7213 at line 1", 0), 0u) << create.err;
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
+}
+
+}  // namespace

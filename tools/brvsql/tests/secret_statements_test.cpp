@@ -44,3 +44,26 @@ TEST(SecretStatements, OrdinaryStatementsAndCommandsStayInTheHistory) {
 
 }  // namespace
 }  // namespace brvsql
+
+namespace brvsql {
+namespace {
+
+// A failure line quotes the start of its statement: the literals of a statement that may
+// carry a password are masked there, those of others stay as written.
+TEST(SecretStatements, PasswordLiteralsAreMaskedInReports) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"CREATE DATABASE 'x.add' PASSWORD 'Tajne1' ENCRYPT False;",
+       "CREATE DATABASE '***' PASSWORD '***' ENCRYPT False;"},
+      {"EXECUTE PROCEDURE sp_CreateUser('bob', 'it''s secret', '');",
+       "EXECUTE PROCEDURE sp_CreateUser('***', '***', '***');"},
+      {"CREATE DATABASE 'x.add' PASSWORD 'unterminated", "CREATE DATABASE '***"},
+      {"SELECT 'plain' FROM t;", "SELECT 'plain' FROM t;"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(k.shown, withPasswordsMasked(k.text)) << k.text;
+}
+
+}  // namespace
+}  // namespace brvsql

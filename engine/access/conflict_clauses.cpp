@@ -1,0 +1,24 @@
+#include "engine/access/conflict_clauses.h"
+
+#include <vector>
+
+#include "engine/access/sql_tokens.h"
+
+namespace engine::access {
+
+bool mayReplaceRows(std::string_view sql) {
+  const std::vector<SqlToken> tokens = splitSql(sql);
+  auto bare = [&](std::size_t k, std::string_view word) {
+    return k < tokens.size() && isBareWord(tokens[k], word);
+  };
+  auto opens = [&](std::size_t k) {
+    return k < tokens.size() && tokens[k].kind == SqlTokenKind::Symbol && tokens[k].text == "(";
+  };
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (bare(k, "REPLACE") && bare(k + 1, "INTO")) return true;
+    if (bare(k, "OR") && bare(k + 1, "REPLACE") && !opens(k + 2)) return true;
+  }
+  return false;
+}
+
+}  // namespace engine::access
