@@ -348,6 +348,19 @@ Decimal operator+(const Decimal& x, const Decimal& y) {
 
 Decimal operator-(const Decimal& x, const Decimal& y) { return x + (-y); }
 
+void DecimalSum::add(const Decimal& value) {
+  // Both operands below 10^38 in magnitude: an i128 holds their sum (2^127 > 1.7 * 10^38).
+  const int gap = total_.scale_ - value.scale_;
+  if (gap >= 0 && magnitude(value.coefficient_) < kPow10[Decimal::MaxDigits - gap]) {
+    const i128 sum = total_.coefficient_ + value.coefficient_ * static_cast<i128>(kPow10[gap]);
+    if (magnitude(sum) < kLimit) {
+      total_.coefficient_ = sum;
+      return;
+    }
+  }
+  total_ = total_ + value;
+}
+
 Decimal operator*(const Decimal& x, const Decimal& y) {
   const U256 mag = multiply(magnitude(x.coefficient_), magnitude(y.coefficient_));
   return DecimalBuilder::normalize(mag, (x.coefficient_ < 0) != (y.coefficient_ < 0),
