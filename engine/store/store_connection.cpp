@@ -22,7 +22,7 @@ void prepareConnection(sqlite3* db) {
   registerEngineFunctions(db);
 }
 
-sqlite3* openStore(const std::filesystem::path& file, bool create) {
+sqlite3* openStore(const std::filesystem::path& file, bool create, bool waitForLocks) {
   sqlite3* db = nullptr;
   // A connection belongs to one thread at a time, so SQLite's per-call locking of it is
   // pure cost (a lock and unlock around every step, bind and value call).
@@ -36,7 +36,7 @@ sqlite3* openStore(const std::filesystem::path& file, bool create) {
   }
   try {
     sqlite3_extended_result_codes(db, 1);
-    waitWhileBusy(db);
+    if (waitForLocks) waitWhileBusy(db);
     // A rollback journal, not WAL: a commit that spans attached dictionaries is atomic only
     // with a rollback journal.
     exec(db, "PRAGMA journal_mode = DELETE");
