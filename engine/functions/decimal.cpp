@@ -284,8 +284,10 @@ Decimal Decimal::fromDouble(double value) {
     const double power = static_cast<double>(kPow10[s]);
     const double scaled = value * power;
     if (!(std::fabs(scaled) < 1e15)) break;
-    if (std::nearbyint(scaled) != scaled || scaled / power != value) continue;
+    // Below 10^15 the cast is exact for whole numbers and far cheaper than nearbyint, which
+    // SQL's SUM would pay up to nine times per row.
     auto coefficient = static_cast<std::int64_t>(scaled);
+    if (static_cast<double>(coefficient) != scaled || scaled / power != value) continue;
     int scale = s;
     for (; scale > 0 && coefficient % 10 == 0; --scale) coefficient /= 10;
     return Decimal(coefficient, scale);
@@ -349,14 +351,15 @@ Decimal operator+(const Decimal& x, const Decimal& y) {
 Decimal operator-(const Decimal& x, const Decimal& y) { return x + (-y); }
 
 void DecimalSum::add(const Decimal& value) {
-  // Both operands below 10^38 in magnitude: an i128 holds their sum (2^127 > 1.7 * 10^38).
+  // Both terms below 10^37: their sum stays below 10^38, a coefficient's limit, and far inside
+  // an i128 (whose limit, 1.7 * 10^38, two 38-digit terms could pass).
+  constexpr u128 kTermLimit = kPow10[Decimal::MaxDigits - 1];
   const int gap = total_.scale_ - value.scale_;
-  if (gap >= 0 && magnitude(value.coefficient_) < kPow10[Decimal::MaxDigits - gap]) {
-    const i128 sum = total_.coefficient_ + value.coefficient_ * static_cast<i128>(kPow10[gap]);
-    if (magnitude(sum) < kLimit) {
-      total_.coefficient_ = sum;
-      return;
-    }
+  if (gap >= 0 && gap < Decimal::MaxDigits && magnitude(total_.coefficient_) < kTermLimit &&
+      magnitude(value.coefficient_) < kPow10[Decimal::MaxDigits - 1 - gap]) {
+    total_.coefficient_ +=
+        gap == 0 ? value.coefficient_ : value.coefficient_ * static_cast<i128>(kPow10[gap]);
+    return;
   }
   total_ = total_ + value;
 }

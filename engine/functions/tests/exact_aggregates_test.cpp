@@ -66,7 +66,8 @@ TEST_F(ExactAggregatesTest, GroupsAndWindowsAreExactToo) {
 
 TEST_F(ExactAggregatesTest, IntegerOverflowAndValuesBeyondDecimals) {
   rows("('i', 9223372036854775807), ('i', 1), ('j', 9223372036854775807), ('j', 1.0), "
-       "('x', 1e300), ('x', 1e300), ('y', 1e30), ('y', 0.5)");
+       "('x', 1e300), ('x', 1e300), ('y', 1e30), ('y', 0.5), ('z', 9e36), ('z', 9e36), "
+       "('z', 9e36), ('z', -0.001)");
   const Failure overflow = failureOf("SELECT SUM(q) FROM m WHERE g = 'i'");
   EXPECT_NE(overflow.code, 0);
   EXPECT_EQ(overflow.message, "integer overflow");
@@ -76,6 +77,8 @@ TEST_F(ExactAggregatesTest, IntegerOverflowAndValuesBeyondDecimals) {
   // Beyond 38 digits the floating-point sum stands; within them the exact one.
   EXPECT_EQ(eval("SUM(q) FROM m WHERE g = 'x'"), engine::Value(2e300));
   EXPECT_EQ(eval("SUM(q) FROM m WHERE g = 'y'"), engine::Value(1e30 + 0.5));
+  // Near 38 digits the sum leaves its fast path and stays exact.
+  EXPECT_EQ(eval("SUM(q) FROM m WHERE g = 'z'"), engine::Value(2.7e37));
 }
 
 // A million three-decimal values, as a year's quantities, against the sum of their whole
