@@ -280,8 +280,9 @@ Decimal Decimal::fromDouble(double value) {
   // Most values are short decimals (3.5, 12.125): when value * 10^s is a whole number below
   // 10^15 that reads back as the value, that number at scale s is the shortest form, since two
   // decimals of at most 15 digits never read as the same double. It skips the text round trip.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   for (int s = 0; s <= 8; ++s) {
-    const double power = static_cast<double>(kPow10[s]);
+    const double power = kPowers[s];
     const double scaled = value * power;
     if (!(std::fabs(scaled) < 1e15)) break;
     // Below 10^15 the cast is exact for whole numbers and far cheaper than nearbyint, which
