@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 
 namespace engine {
 
@@ -59,5 +61,35 @@ static std::string quoteWith(std::string_view s, char q) {
 
 std::string quoteName(std::string_view name) { return quoteWith(name, '"'); }
 std::string quoteLiteral(std::string_view text) { return quoteWith(text, '\''); }
+
+std::string readableNumber(double value) {
+  if (value == 0) return "0";  // -0 too
+  char buf[64];
+  if (!std::isfinite(value) || std::fabs(value) >= 1e38 || std::fabs(value) < 1e-38) {
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return std::string(buf, r.ptr);
+  }
+  // "-d.dddddddddddddde+XX": the 15 significant digits rounded once, then placed.
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  const std::size_t e = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c >= '0' && c <= '9') digits.push_back(c);
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = value < 0 ? "-" : "";
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    return out + digits;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
+  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
 
 }  // namespace engine

@@ -17,6 +17,13 @@ std::string_view trimTrailingBlanks(std::string_view s);
 // Without surrounding white space.
 std::string_view trimBlanks(std::string_view s);
 
+// A double as a person reads it: at most 15 significant digits (the digits a double holds for
+// certain), plain notation without trailing zeros, so 0.1 * 3 is "0.3" and not
+// "0.30000000000000004". Magnitudes from 1e38 up and below 1e-38 keep an exponent. Text that
+// must read back as the same double (a dump, a default, a report) uses the shortest exact form
+// instead.
+std::string readableNumber(double value);
+
 // "name" with embedded quotes doubled: safe to splice into SQL as an identifier.
 std::string quoteName(std::string_view name);
 // 'text' with embedded quotes doubled: safe to splice into SQL as a literal.

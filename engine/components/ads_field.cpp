@@ -16,8 +16,7 @@ std::string numberText(double d, int decimals, bool fixed) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, d);
     return buf;
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, r.ptr);
+  return engine::readableNumber(d);
 }
 
 }  // namespace

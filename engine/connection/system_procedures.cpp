@@ -9,6 +9,7 @@
 #include "engine/integrity/referential_integrity.h"
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
+#include "engine/script/script_error.h"
 #include "engine/store/dictionary.h"
 #include "engine/text.h"
 
@@ -113,8 +114,8 @@ void callSystemProcedure(Session& session, const std::string& nameText,
     p.handler(session, session.requireDictionary(p.name), Args(p.name, args));
     return;
   }
-  throw Error(code::Unsupported,
-              "system procedure " + std::string(name) + " is not available in this engine");
+  throw Error(script::code::UnknownProcedure,
+              "system procedure " + std::string(name) + " does not exist", std::string(name));
 }
 
 }  // namespace engine::connection

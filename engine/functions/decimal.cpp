@@ -280,12 +280,15 @@ Decimal Decimal::fromDouble(double value) {
   // Most values are short decimals (3.5, 12.125): when value * 10^s is a whole number below
   // 10^15 that reads back as the value, that number at scale s is the shortest form, since two
   // decimals of at most 15 digits never read as the same double. It skips the text round trip.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
   for (int s = 0; s <= 8; ++s) {
-    const double power = static_cast<double>(kPow10[s]);
+    const double power = kPowers[s];
     const double scaled = value * power;
     if (!(std::fabs(scaled) < 1e15)) break;
-    if (std::nearbyint(scaled) != scaled || scaled / power != value) continue;
+    // Below 10^15 the cast is exact for whole numbers and far cheaper than nearbyint, which
+    // SQL's SUM would pay up to nine times per row.
     auto coefficient = static_cast<std::int64_t>(scaled);
+    if (static_cast<double>(coefficient) != scaled || scaled / power != value) continue;
     int scale = s;
     for (; scale > 0 && coefficient % 10 == 0; --scale) coefficient /= 10;
     return Decimal(coefficient, scale);
@@ -347,6 +350,20 @@ Decimal operator+(const Decimal& x, const Decimal& y) {
 }
 
 Decimal operator-(const Decimal& x, const Decimal& y) { return x + (-y); }
+
+void DecimalSum::add(const Decimal& value) {
+  // Both terms below 10^37: their sum stays below 10^38, a coefficient's limit, and far inside
+  // an i128 (whose limit, 1.7 * 10^38, two 38-digit terms could pass).
+  constexpr u128 kTermLimit = kPow10[Decimal::MaxDigits - 1];
+  const int gap = total_.scale_ - value.scale_;
+  if (gap >= 0 && gap < Decimal::MaxDigits && magnitude(total_.coefficient_) < kTermLimit &&
+      magnitude(value.coefficient_) < kPow10[Decimal::MaxDigits - 1 - gap]) {
+    total_.coefficient_ +=
+        gap == 0 ? value.coefficient_ : value.coefficient_ * static_cast<i128>(kPow10[gap]);
+    return;
+  }
+  total_ = total_ + value;
+}
 
 Decimal operator*(const Decimal& x, const Decimal& y) {
   const U256 mag = multiply(magnitude(x.coefficient_), magnitude(y.coefficient_));

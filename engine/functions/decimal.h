@@ -90,6 +90,19 @@ class Decimal {
   int scale_ = 0;
 
   friend struct DecimalBuilder;
+  friend class DecimalSum;
+};
+
+// A running exact sum of many decimals, as SQL's SUM, TOTAL and AVG add a column. Adding a
+// value of no more decimals than the sum so far costs one 128-bit addition; only a sum that
+// outgrows 38 digits takes the general (rounding) addition.
+class DecimalSum {
+ public:
+  void add(const Decimal& value);
+  const Decimal& total() const { return total_; }
+
+ private:
+  Decimal total_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/error.h"
+#include "engine/functions/exact_aggregates.h"
 #include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
 #include "engine/sqlite_value.h"
@@ -71,6 +72,7 @@ void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env) {
       }
     }
   }
+  registerExactAggregates(db);
 }
 
 std::string inDialectWords(const std::string& sqliteMessage) {

@@ -15,7 +15,8 @@ namespace engine::functions {
 // name where the dialect's name is a keyword of SQLite's grammar. Where SQLite has a function of
 // the same name that behaves differently (LENGTH, ROUND, SUBSTR, UPPER, ...), the engine's
 // replaces it on this connection. A failing function fails the statement with the engine's
-// error code (sqlite3_extended_errcode) and message (sqlite3_errmsg).
+// error code (sqlite3_extended_errcode) and message (sqlite3_errmsg). SUM, TOTAL and AVG
+// become exact (exact_aggregates.h).
 //
 // `env` must outlive the connection. Throws engine::Error when SQLite refuses a registration.
 void registerScalarFunctions(sqlite3* db, const FunctionEnvironment& env);

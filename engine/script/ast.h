@@ -49,6 +49,7 @@ struct Expr {
   bool hasSubject = false;
   bool hasElse = false;
   FieldDef type;
+  bool typeSized = false;  // Cast: the type was written with its length or decimals
   SqlText sql;
   int line = 0;
   int column = 0;

@@ -168,15 +168,23 @@ RtValue Interpreter::evaluateBinary(const Expr& e, Frame& frame) {
 }
 
 RtValue Interpreter::evaluateCast(const Expr& e, Frame& frame) {
-  RtValue v = evaluate(*e.args[0], frame);
-  if (e.type.type == FieldType::Date || e.type.type == FieldType::Timestamp ||
-      e.type.type == FieldType::Logical) {
-    // Dates in the settings' format and logical words are CONVERT's to read.
-    engine::functions::ScalarValue args[] = {toScalar(v),
-                                             std::string(convertTypeName(e.type.type))};
-    v = fromScalar(engine::functions::call("CONVERT", args, host_.functionEnvironment()));
+  // CONVERT of the function library, as SQL runs it (sqliteConvert): one rule on both paths.
+  // A declared length cuts text, declared decimals round, as there.
+  namespace fn = engine::functions;
+  const fn::FunctionEnvironment& env = host_.functionEnvironment();
+  fn::ScalarValue args[] = {toScalar(evaluate(*e.args[0], frame)),
+                            std::string(convertTypeName(e.type.type))};
+  fn::ScalarValue v = fn::call("CONVERT", args, env);
+  if (e.typeSized && !fn::isNull(v)) {
+    if (e.type.type == FieldType::Char || e.type.type == FieldType::CIChar) {
+      fn::ScalarValue cut[] = {std::move(v), std::int64_t{1}, std::int64_t{e.type.length}};
+      v = fn::call("SUBSTRING", cut, env);
+    } else if (e.type.type == FieldType::Numeric) {
+      fn::ScalarValue rounded[] = {std::move(v), std::int64_t{e.type.decimals}};
+      v = fn::call("ROUND", rounded, env);
+    }
   }
-  return coerce(v, e.type, "CAST");
+  return fromScalar(v);
 }
 
 RtValue Interpreter::evaluateCase(const Expr& e, Frame& frame) {

@@ -37,8 +37,12 @@ class Parser {
   StatementPtr nextTopLevel() {
     skipSemicolons();
     if (current().kind == TokenKind::End) return nullptr;
+    statementStart_ = current().offset;
     return statement();
   }
+  // Where the statement nextTopLevel() read last (or failed to read) begins.
+  std::size_t statementStart() const { return statementStart_; }
+  const std::vector<Token>& tokens() const { return tokens_; }
   // The parser stands at the end of the text: a parse error here means the text stops early.
   bool atEnd() const { return current().kind == TokenKind::End; }
   bool endsWithSemicolon() const {
@@ -160,6 +164,11 @@ class Parser {
 
   StatementBody statementBody() {
     const Token& t = current();
+    // A word that closes or continues a block, where no block is open: the rest of a block
+    // that did not parse. Read as SQL, END would be SQLite's COMMIT.
+    for (std::string_view word : {"END", "CATCH", "ELSE", "ELSEIF"}) {
+      if (t.is(word)) fail("'" + t.text + "' without a block it belongs to");
+    }
     if (t.is("BEGIN")) return beginStatement();
     if (t.is("COMMIT") || t.is("ROLLBACK")) return transactionEnd();
     if (t.is("TRY")) return tryStatement();
@@ -1019,9 +1028,11 @@ class Parser {
       expectSymbol(",", "in CONVERT");
     }
     const Token& typeToken = current();
+    const std::size_t typeStart = pos_;
     std::optional<FieldDef> type = readType(tokens_, pos_);
     if (!type) failAt(typeToken, "unknown type " + describe(typeToken) + " in " + t.text);
     e->type = *type;
+    e->typeSized = pos_ - typeStart > 1;
     expectSymbol(")", "to close " + t.text);
     return e;
   }
@@ -1032,6 +1043,21 @@ class Parser {
     take();  // (
     if (current().isSymbol("*") || current().is("DISTINCT")) {
       fail("aggregate " + name.text + "(" + current().text + " ...) outside a query");
+    }
+    if (name.is("POSITION")) {
+      // POSITION(a IN b) as SQL writes it, or POSITION(a, b): the needle stops before IN.
+      adopt(*e, concatenation());
+      if (!acceptWord("IN")) expectSymbol(",", "after the first argument of POSITION");
+      adopt(*e, expression());
+      expectSymbol(")", "after the arguments of POSITION");
+      return e;
+    }
+    if ((name.is("TIMESTAMPADD") || name.is("TIMESTAMPDIFF")) &&
+        current().kind == TokenKind::Word && ahead(1).isSymbol(",")) {
+      // The interval stands bare (DAY, SQL_TSI_DAY); the function takes it as text.
+      const Token& interval = take();
+      adopt(*e, make(ExprKind::String, interval, interval.text));
+      take();  // ,
     }
     if (!acceptSymbol(")")) {
       do {
@@ -1045,6 +1071,7 @@ class Parser {
   std::string_view source_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  std::size_t statementStart_ = 0;
   int nesting_ = 0;  // statements, expressions and operands being parsed inside each other
 };
 
@@ -1080,6 +1107,66 @@ std::optional<StatementReader::Piece> StatementReader::next() {
   return piece;
 }
 
+namespace {
+
+// Words after which a statement begins inside a block.
+bool beginsStatements(const Token& t) {
+  if (t.kind == TokenKind::Semicolon) return true;
+  for (std::string_view word : {"THEN", "ELSE", "DO", "BEGIN", "TRY", "ALL"}) {
+    if (t.is(word)) return true;
+  }
+  return false;
+}
+
+// Where a statement whose first token is tokens[first] ends by its words alone, for a
+// statement that does not parse: just after the ";" that follows the END closing every block
+// it opens (BEGIN, TRY, IF, WHILE, CASE), or the first ";" when it opens none, or the end of
+// the text when it opens none and has no ";". npos when the text stops inside a block.
+std::size_t endByBlockWords(const std::vector<Token>& tokens, std::size_t first) {
+  std::vector<bool> open;  // the blocks open at this token, innermost last: true for a CASE
+  for (std::size_t i = first; i < tokens.size() && tokens[i].kind != TokenKind::End; ++i) {
+    const Token& t = tokens[i];
+    const Token& next = tokens[std::min(i + 1, tokens.size() - 1)];
+    const bool statementStart = i == first || beginsStatements(tokens[i - 1]);
+    if (t.kind == TokenKind::Semicolon) {
+      if (open.empty()) return t.offset + t.length;
+    } else if (t.is("BEGIN")) {
+      const bool transaction = next.is("TRANSACTION") || next.is("TRAN") || next.is("WORK") ||
+                               next.kind == TokenKind::Semicolon;
+      if (!transaction) open.push_back(false);
+    } else if (t.is("CASE")) {
+      open.push_back(true);
+    } else if (t.is("TRY") || (statementStart && (t.is("IF") || t.is("WHILE")))) {
+      open.push_back(false);
+    } else if (t.is("END") && !open.empty()) {
+      const bool closesCase = open.back();
+      open.pop_back();
+      if (closesCase) continue;
+      if (next.is("IF") || next.is("WHILE") || next.is("TRY")) ++i;
+      // The END of the outermost block ends the statement, its ";" (which may be left out)
+      // included.
+      if (open.empty()) {
+        const Token& after = tokens[std::min(i + 1, tokens.size() - 1)];
+        const Token& last = after.kind == TokenKind::Semicolon ? after : tokens[i];
+        return last.offset + last.length;
+      }
+    }
+  }
+  // The text ends: inside a block the statement waits for its END; otherwise it ends here.
+  if (!open.empty() || first + 1 >= tokens.size()) return std::string_view::npos;
+  const Token& last = tokens[tokens.size() - 2];
+  return last.offset + last.length;
+}
+
+}  // namespace
+
+std::size_t brokenStatementEnd(std::string_view text, std::size_t offset) {
+  const std::vector<Token> tokens = tokenize(text);
+  std::size_t first = 0;
+  while (tokens[first].kind != TokenKind::End && tokens[first].offset < offset) ++first;
+  return endByBlockWords(tokens, first);
+}
+
 ScriptTextShape scriptTextShape(std::string_view text) {
   std::optional<Parser> parser;
   try {
@@ -1098,7 +1185,11 @@ ScriptTextShape scriptTextShape(std::string_view text) {
     while (parser->nextTopLevel()) {
     }
   } catch (const engine::Error&) {
-    return {parser->atEnd() ? ScriptTextState::Unfinished : ScriptTextState::Broken, semicolon};
+    // A block that does not parse waits for its END, so that none of it runs on its own.
+    const bool unfinished =
+        parser->atEnd() ||
+        brokenStatementEnd(text, parser->statementStart()) == std::string_view::npos;
+    return {unfinished ? ScriptTextState::Unfinished : ScriptTextState::Broken, semicolon};
   }
   return {ScriptTextState::Complete, semicolon};
 }

@@ -51,13 +51,20 @@ class StatementReader {
   std::unique_ptr<Impl> impl_;
 };
 
+// Where the statement that begins at `offset` of `text` ends when it does not parse: just
+// after the ";" that follows the END closing every block it opens, or after its first ";"
+// (or at the end of the text) when it opens none; npos when the text stops inside a block. A caller that goes on after a broken
+// statement skips this far, so that no part of a broken block runs on its own.
+std::size_t brokenStatementEnd(std::string_view text, std::size_t offset);
+
 // How far a text read line by line has come, for a shell that runs each statement once it is
 // whole.
 enum class ScriptTextState {
   Blank,       // nothing but blanks and comments
   Unfinished,  // it stops inside a string, quoted name, comment, block or statement
   Complete,    // whole statements (the last one's ";" may be missing)
-  Broken,      // a statement that does not parse, whatever text would follow
+  Broken,      // a statement that does not parse, whatever text would follow; a broken
+               // block counts only once its END is there
 };
 struct ScriptTextShape {
   ScriptTextState state = ScriptTextState::Blank;

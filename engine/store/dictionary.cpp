@@ -108,20 +108,22 @@ std::unique_ptr<Dictionary> Dictionary::open(const std::filesystem::path& file,
 
 void Dictionary::atomically(const char* what, const std::function<void()>& change) {
   (void)what;
-  std::size_t mark = journal_.mark();
-  std::string sp = savepointName();
-  exec(db_, "SAVEPOINT " + sp);
-  try {
-    change();
-    exec(db_, "RELEASE " + sp);
-  } catch (...) {
-    journal_.rollbackTo(mark);
-    // Undo the store's part; the savepoint may already be gone if SQLite ended the
-    // transaction itself.
-    sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr,
-                 nullptr);
-    throw;
-  }
+  writeInTurn([&] {
+    std::size_t mark = journal_.mark();
+    std::string sp = savepointName();
+    exec(db_, "SAVEPOINT " + sp);
+    try {
+      change();
+      exec(db_, "RELEASE " + sp);
+    } catch (...) {
+      journal_.rollbackTo(mark);
+      // Undo the store's part; the savepoint may already be gone if SQLite ended the
+      // transaction itself.
+      sqlite3_exec(db_, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr,
+                   nullptr);
+      throw;
+    }
+  });
   settleFiles();
 }
 

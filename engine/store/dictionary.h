@@ -104,6 +104,10 @@ class Dictionary {
   void commit();
   void rollback();
   bool inTransaction() const;
+  // Runs `write` inside the open transaction, or else in one of its own begun in turn and
+  // committed after it (rolled back when it throws). Every write outside an explicit
+  // transaction goes through here, so that no writer takes SQLite's lock out of turn.
+  void writeInTurn(const std::function<void()>& write);
 
   FileJournal& journal() { return journal_; }
   // Ends a change made outside an explicit transaction: its files are now final.
@@ -127,7 +131,9 @@ class Dictionary {
 
 // Opens a store connection with the engine's collations, SQL functions and settings
 // (rollback journal, waits for busy locks). Throws 7008 when the file cannot be opened.
-sqlite3* openStore(const std::filesystem::path& file, bool create);
+// `waitForLocks` false: a lock another connection holds fails at once (SQLITE_BUSY) instead of
+// being waited for.
+sqlite3* openStore(const std::filesystem::path& file, bool create, bool waitForLocks = true);
 // Registers the engine's collations and SQL functions on any connection of the engine.
 void prepareConnection(sqlite3* db);
 

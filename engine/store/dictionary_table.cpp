@@ -265,8 +265,10 @@ void DictionaryTable::post() {
     // pending_ stays as it is until the insert has run: its text need not be copied.
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
       if (assigned_[i]) insert_.bindBorrowed(++n, pending_[i]);
-    insert_.run();
-    rowid = sqlite3_last_insert_rowid(db_);
+    dictionary_->writeInTurn([&] {
+      insert_.run();
+      rowid = sqlite3_last_insert_rowid(db_);
+    });
   } else if (std::find(assigned_.begin(), assigned_.end(), true) != assigned_.end()) {
     std::vector<Value> values;
     for (std::size_t i = 0; i < def_.fields.size(); ++i)
@@ -277,7 +279,7 @@ void DictionaryTable::post() {
     Statement& s = cached("UPDATE " + quoteName(def_.name) + " SET " + set + " WHERE rowid = ?");
     s.bindAll(values);
     s.bind(static_cast<int>(values.size()) + 1, Value{rowid});
-    s.run();
+    dictionary_->writeInTurn([&] { s.run(); });
   }
   dictionary_->settleFiles();
   state_ = RecordState::Browse;
@@ -305,7 +307,7 @@ void DictionaryTable::remove() {
   std::size_t p = positionOf(rowid_);
   Statement& s = cached("DELETE FROM " + quoteName(def_.name) + " WHERE rowid = ?");
   s.bind(1, Value{rowid_});
-  s.run();
+  dictionary_->writeInTurn([&] { s.run(); });
   if (p < order_.size()) {
     order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(p));
     positions_.clear();
@@ -394,8 +396,12 @@ std::int64_t DictionaryTable::appendAll(Cursor& source, const std::vector<int>& 
                                         const CopiedRow& copiedRow) {
   requireBrowse("append to");
   orderStale_ = true;
-  return bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf, progress,
-                    copiedRow);
+  std::int64_t appended = 0;
+  dictionary_->writeInTurn([&] {
+    appended = bulkAppend(*dictionary_, def_, source, sourceFieldOf, recordNumberOf, progress,
+                          copiedRow);
+  });
+  return appended;
 }
 
 void DictionaryTable::forEachRecord(const std::function<void(const std::vector<Value>&)>& row) {

@@ -15,6 +15,18 @@ void Dictionary::beginTransaction() {
   turn_.beginWrite(db_);
 }
 
+void Dictionary::writeInTurn(const std::function<void()>& write) {
+  if (inTransaction()) return write();
+  beginTransaction();
+  try {
+    write();
+    commit();
+  } catch (...) {
+    rollback();
+    throw;
+  }
+}
+
 void Dictionary::commit() {
   if (!inTransaction()) throw Error(code::TransactionError, "no transaction is active");
   exec(db_, "COMMIT");

@@ -301,9 +301,11 @@ void compareWithRecords(const TableDef& def, const IndexKeys& keys, const IndexS
     throw indexError(def, *keys.index, "does not hold the keys of the records");
 }
 
-void checkOnThisThread(sqlite3* db, const TableDef& def, const CheckPlan& plan) {
+void checkOnThisThread(sqlite3* db, const TableDef& def, const CheckPlan& plan,
+                       const std::function<void()>& afterRecordScan) {
   const Collators collators;
   const RecordSums records = recordSums(db, def, plan, {});
+  if (afterRecordScan) afterRecordScan();
   for (std::size_t i = 0; i < plan.keys.size(); ++i)
     compareWithRecords(def, plan.keys[i], walkIndex(db, def, plan.keys[i], collators),
                        records.records, records.sums[i]);
@@ -316,11 +318,39 @@ struct ConnectionCloser {
 };
 using OwnConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
+// Takes the store's read lock now, in a transaction that keeps it: from here on `db` reads
+// the state it reads first, and no writer commits until the transaction ends.
+void beginRead(sqlite3* db) {
+  exec(db, "BEGIN");
+  Statement first(db, "SELECT count(*) FROM sqlite_master");
+  first.step();
+}
+
+// The check's read of the caller's connection, when it is not inside a transaction already
+// (which reads one state of its own).
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db) : db_(sqlite3_get_autocommit(db) != 0 ? db : nullptr) {
+    if (db_) beginRead(db_);
+  }
+  ~ReadTransaction() {
+    if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  sqlite3* db_;
+};
+
 // A helper's connection to the caller's store file: opened like every store connection
-// (collations, busy waits), and only for reading.
+// (collations), only for reading, its read begun while the caller's holds. It does not wait
+// for the lock: a writer waiting to commit keeps new readers out until the caller's read
+// ends, which waits for this helper. Throws when the read cannot begin at once.
 OwnConnection openReadConnection(const std::string& file) {
-  OwnConnection db(openStore(file, false));
+  OwnConnection db(openStore(file, false, false));
   exec(db.get(), "PRAGMA query_only = ON");
+  beginRead(db.get());
   return db;
 }
 
@@ -435,7 +465,9 @@ unsigned checkIndexesAgainstRecords(sqlite3* db, const TableDef& def,
   // A store in memory or in a temporary file has no name another connection could open.
   const char* name = sqlite3_db_filename(db, "main");
   const std::string file = name ? name : "";
-  if (threads.helpers > 0 && !file.empty() && sqlite3_get_autocommit(db) != 0) {
+  const bool outsideTransaction = sqlite3_get_autocommit(db) != 0;
+  const ReadTransaction read(db);
+  if (threads.helpers > 0 && !file.empty() && outsideTransaction) {
     const std::string table = quoteName(def.name);
     // The highest row number estimates the rows at the cost of one seek.
     const std::int64_t highest = singleInteger(db, "SELECT max(rowid) FROM " + table);
@@ -445,10 +477,11 @@ unsigned checkIndexesAgainstRecords(sqlite3* db, const TableDef& def,
       // A helper's connection pays for itself only on its share of a large table.
       const auto helpers =
           static_cast<unsigned>(std::min<std::int64_t>(threads.helpers, highest / fromRows));
+      if (threads.afterReadBegins) threads.afterReadBegins();
       return checkInParallel(db, file, def, plan, std::min(lowest, highest), highest, helpers);
     }
   }
-  checkOnThisThread(db, def, plan);
+  checkOnThisThread(db, def, plan, threads.afterReadBegins);
   return 1;
 }
 

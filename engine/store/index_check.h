@@ -15,11 +15,18 @@
 // record scan's failure first, then the indexes in the table's order, as on one thread.
 // Inside a transaction another connection would not see the rebuilt indexes, and on a small
 // table a helper's connection costs more than it saves: both stay on the calling thread.
+//
+// Every part reads one state of the table: outside a transaction the calling thread holds a
+// read transaction for the whole check, and each helper begins its own while that one holds
+// (a writer cannot commit in rollback-journal mode while a reader holds its lock), so a
+// writer that commits meanwhile is seen by no part. A helper that cannot begin its read at
+// once (a writer waiting to commit blocks new readers) drops out rather than wait.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/schema.h"
 
@@ -35,6 +42,10 @@ struct IndexCheckThreads {
   unsigned helpers = defaultHelpers();
 
   static unsigned defaultHelpers();
+
+  // For tests: runs on the calling thread once the check's read has begun, between the
+  // record scan and the index walks on one thread, before any part or helper on several.
+  std::function<void()> afterReadBegins;
 };
 
 // Throws 5174 (index must be rebuilt) naming the table, the index tag and what is wrong.

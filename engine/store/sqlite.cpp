@@ -30,10 +30,19 @@ static bool findMarker(const std::string& message, int& code, std::string& rest)
   return false;
 }
 
+// A result code that a function of the engine set with sqlite3_result_error_code: its low
+// byte is none of SQLite's primary codes (0 to 28, 100, 101), which every SQLite code has.
+static bool isEngineCode(int rc) {
+  const int primary = rc & 0xff;
+  return rc > 0xff && primary > SQLITE_WARNING && primary != SQLITE_ROW && primary != SQLITE_DONE;
+}
+
 Error errorFromSqlite(int rc, const std::string& message, const std::string& object) {
   int code = 0;
   std::string rest;
   if (findMarker(message, code, rest)) return Error(code, rest, object);
+  if (isEngineCode(rc)) return Error(rc, message, object);
+  if (rc == SQLITE_NOTADB) return Error(code::NotADictionary, message, object);
   if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
     return Error(code::KeyViolation, "key violation: " + message, object);
   if (rc == SQLITE_CONSTRAINT_NOTNULL)

@@ -23,7 +23,7 @@ void prepareConnection(sqlite3* db) {
   registerEngineFunctions(db);
 }
 
-sqlite3* openStore(const std::filesystem::path& file, bool create) {
+sqlite3* openStore(const std::filesystem::path& file, bool create, bool waitForLocks) {
   sqlite3* db = nullptr;
   // A connection belongs to one thread at a time, so SQLite's per-call locking of it is
   // pure cost (a lock and unlock around every step, bind and value call).
@@ -40,7 +40,7 @@ sqlite3* openStore(const std::filesystem::path& file, bool create) {
     // Texts and blobs alike hold at most what the engine's text functions build (SQLite's own
     // bound is ten times that): a zeroblob(1e9) is refused, not carried through memory.
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, static_cast<int>(functions::MaxTextBytes));
-    waitWhileBusy(db);
+    if (waitForLocks) waitWhileBusy(db);
     // A rollback journal, not WAL: a commit that spans attached dictionaries is atomic only
     // with a rollback journal.
     exec(db, "PRAGMA journal_mode = DELETE");

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/components/ads_connection.h"
+#include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 
@@ -48,29 +50,60 @@ pid_t startWriter(const std::filesystem::path& dictionary, const std::string& ro
   return pid;
 }
 
-class ConcurrentWriters : public testing::EngineTest {};
+class ConcurrentWriters : public testing::EngineTest {
+ protected:
+  // A dictionary in memory when the system has a shared-memory file system: the locking is
+  // the same, and the commits do not wait for a disk.
+  std::filesystem::path dictionaryFile() {
+    if (std::filesystem::is_directory("/dev/shm")) {
+      inMemory_ = std::make_unique<testing::TempDir>("/dev/shm");
+      return inMemory_->path() / "bvicorok.add";
+    }
+    return dir.path() / "bvicorok.add";
+  }
+
+  static void waitFor(pid_t pid) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+  }
+
+ private:
+  std::unique_ptr<testing::TempDir> inMemory_;
+};
+
+constexpr int kRowsPerWriter = 10000;
+
+// A table component appending outside a transaction and SQL inserting, each in its own
+// process and each row its own transaction: both take the writers' turn, so neither loses a
+// row nor sees "database is locked".
+TEST_F(ConcurrentWriters, TableComponentAndSqlWritersLoseNothing) {
+  const auto file = dictionaryFile();
+  testing::run(*testing::createDictionary(file, "9062"),
+               "CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
+               "EXECUTE PROCEDURE sp_CreateIndex90('zapis', 'zapis.adi', 'CIS', 'Cis', '', 2, "
+               "512, '');");
+  pid_t table = startWriter(file, "table");
+  pid_t sql = startWriter(file, "sql");
+  waitFor(table);
+  waitFor(sql);
+  auto c = Connection::toDictionary(file, "AdsSys", "9062");
+  EXPECT_EQ(query(*c, "SELECT Kto, count(*), count(DISTINCT Cis) FROM zapis GROUP BY Kto "
+                      "ORDER BY Kto"),
+            (TextRows{{"s", std::to_string(kRowsPerWriter), std::to_string(kRowsPerWriter)},
+                      {"t", std::to_string(kRowsPerWriter), std::to_string(kRowsPerWriter)}}));
+}
 
 TEST_F(ConcurrentWriters, ShortWritesLandBetweenAnotherProcesssSteadyCommits) {
-  // In memory when the system has a shared-memory file system: the locking is the same, and
-  // the commits do not wait for a disk.
-  std::filesystem::path directory = dir.path();
-  std::unique_ptr<testing::TempDir> inMemory;
-  if (std::filesystem::is_directory("/dev/shm")) {
-    inMemory = std::make_unique<testing::TempDir>("/dev/shm");
-    directory = inMemory->path();
-  }
-  const auto file = directory / "bvicorok.add";
+  const auto file = dictionaryFile();
   testing::run(*testing::createDictionary(file, "9062"),
                "CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
                "CREATE TABLE konec ( Ano Integer ) IN DATABASE;"
                "CREATE TABLE davka ( Cis Integer ) IN DATABASE;");
   pid_t steady = startWriter(file, "steady");
   pid_t brief = startWriter(file, "short");
-  for (pid_t pid : {brief, steady}) {
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
-  }
+  waitFor(brief);
+  waitFor(steady);
   auto c = Connection::toDictionary(file, "AdsSys", "9062");
   TextRows counts = query(*c, "SELECT Kto, count(*) FROM zapis GROUP BY Kto ORDER BY Kto");
   ASSERT_EQ(2u, counts.size());
@@ -87,7 +120,29 @@ TEST_F(ConcurrentWriters, WriterProcess) {
   const char* dictionary = std::getenv(kDictionaryVariable);
   const char* role = std::getenv(kRoleVariable);
   if (!dictionary || !role) GTEST_SKIP() << "a writer of the test above";
+  if (std::string(role) == "table") {
+    TAdsConnection connection;
+    connection.ConnectPath = dictionary;
+    connection.Username = "AdsSys";
+    connection.Password = "9062";
+    connection.Connect();
+    TAdsTable t(&connection);
+    t.TableName = "zapis";
+    t.Open();
+    for (int i = 0; i < kRowsPerWriter; ++i) {
+      t.Append();
+      t.FieldByName("Kto").SetAsString("t");
+      t.FieldByName("Cis").SetAsInteger(i);
+      t.Post();
+    }
+    return;
+  }
   auto c = Connection::toDictionary(dictionary, "AdsSys", "9062");
+  if (std::string(role) == "sql") {
+    for (int i = 0; i < kRowsPerWriter; ++i)
+      c->runScript("INSERT INTO zapis VALUES ('s', :cis)", {{"cis", std::int64_t{i}}}, nullptr);
+    return;
+  }
   if (std::string(role) == "steady") {
     testing::run(*c, R"(
 DECLARE @i Integer;

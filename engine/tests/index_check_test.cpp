@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/connection/connection.h"
 #include "engine/store/collation.h"
@@ -43,7 +44,7 @@ struct CheckPath {
   store::IndexCheckThreads threads;
   unsigned readers;  // the threads that read the table
 };
-const CheckPath kPaths[] = {{"sequential", {1, 0}, 1}, {"parallel", {1, 2}, 3}};
+const CheckPath kPaths[] = {{"sequential", {1, 0, {}}, 1}, {"parallel", {1, 2, {}}, 3}};
 
 class IndexCheckTest : public testing::EngineTest {
  protected:
@@ -102,6 +103,51 @@ TEST_F(IndexCheckTest, InsideATransactionTheCallingThreadChecksAlone) {
   EXPECT_NO_THROW(readers = store::checkIndexesAgainstRecords(db, cards(), kPaths[1].threads));
   EXPECT_EQ(1u, readers);
   store::exec(db, "ROLLBACK");
+}
+
+// A writer that commits a row while the check runs: on either path no part sees the row, so
+// the records and the walks agree and the check passes. The writer waits for the check's
+// read to end; without one read for all parts, its row would be in the walks and not in the
+// record scan before them.
+TEST_F(IndexCheckTest, AWriterCommittingDuringTheCheckReachesNoPart) {
+  open();
+  registerCollations(db);
+  create();
+  for (const CheckPath& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open((dir.path() / "check.db").string().c_str(), &writer));
+    registerCollations(writer);
+    enum State { NotYet, Waiting, Committed };
+    std::atomic<int> state{NotYet};
+    // The writer's lock waits say that it stands before the check's read; it waits on.
+    sqlite3_busy_handler(
+        writer,
+        [](void* s, int) {
+          static_cast<std::atomic<int>*>(s)->store(Waiting);
+          sqlite3_sleep(1);
+          return 1;
+        },
+        &state);
+    std::thread writing;
+    int stateDuringCheck = NotYet;
+    store::IndexCheckThreads threads = path.threads;
+    threads.afterReadBegins = [&] {
+      writing = std::thread([&] {
+        store::exec(writer, "INSERT INTO cards VALUES ('Orech', 9)");
+        state = Committed;
+      });
+      while (state.load() == NotYet) std::this_thread::yield();
+      stateDuringCheck = state.load();
+    };
+    EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards(), threads));
+    writing.join();
+    EXPECT_EQ(Waiting, stateDuringCheck);
+    EXPECT_EQ(Committed, state.load());
+    sqlite3_close(writer);
+  }
+  // The row is there now, and the indexes agree with it.
+  EXPECT_NO_THROW(store::checkIndexesAgainstRecords(db, cards(), kPaths[1].threads));
 }
 
 TEST_F(IndexCheckTest, IndexInAnotherOrderIsFound) {

@@ -1,6 +1,7 @@
 #include "tools/brvsql/output.h"
 
 #include "engine/functions/decimal.h"
+#include "engine/text.h"
 
 namespace brvsql {
 
@@ -30,7 +31,8 @@ std::string csvField(const std::string& s) {
   return out + "\"";
 }
 
-std::string numberText(const engine::Value& v) {
+// The shortest text that reads back as the same number: what a dump must write.
+std::string exactNumberText(const engine::Value& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
   const double d = std::get<double>(v);
   try {
@@ -40,6 +42,12 @@ std::string numberText(const engine::Value& v) {
   }
 }
 
+// At most 15 significant digits: what a person reads in a query's output.
+std::string readableNumberText(const engine::Value& v) {
+  if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+  return engine::readableNumber(std::get<double>(v));
+}
+
 bool isNumber(const engine::Value& v) {
   return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<double>(v);
 }
@@ -47,13 +55,13 @@ bool isNumber(const engine::Value& v) {
 }  // namespace
 
 std::string formatValue(const engine::Value& v) {
-  if (isNumber(v)) return numberText(v);
+  if (isNumber(v)) return readableNumberText(v);
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   return {};
 }
 
 std::string sqlLiteral(const engine::Value& v) {
-  if (isNumber(v)) return numberText(v);
+  if (isNumber(v)) return exactNumberText(v);
   if (const auto* s = std::get_if<std::string>(&v)) {
     std::string out = "'";
     for (char c : *s) {

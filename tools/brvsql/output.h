@@ -42,10 +42,11 @@ class InsertStatementSink : public engine::script::RowSink {
   std::string columnList_;
 };
 
-// A value as text: numbers in their shortest exact decimal form, texts as they are (escaped
-// for the tab-separated form by its sink), null as "".
+// A value as text: doubles with at most 15 significant digits (engine::readableNumber),
+// texts as they are (escaped for the tab-separated form by its sink), null as "".
 std::string formatValue(const engine::Value& v);
-// A value as a literal of the dialect: 'text' with '' for an apostrophe, NULL, a number.
+// A value as a literal of the dialect: 'text' with '' for an apostrophe, NULL, a number in
+// the shortest form that reads back as the same double.
 std::string sqlLiteral(const engine::Value& v);
 
 }  // namespace brvsql

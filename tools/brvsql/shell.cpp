@@ -171,10 +171,24 @@ void Shell::runPending() {
       if (stopped_) return;
     }
   } catch (const engine::Error& e) {
-    // The statement after the last one read does not parse; those before it have run.
+    // The statement after the last one read does not parse; those before it have run. It is
+    // skipped whole, a block up to its END, and the statements after it run on.
     std::size_t start = nextStatementStart(text, done);
+    std::size_t end = std::string::npos;
+    try {
+      end = engine::script::brokenStatementEnd(text, start);
+    } catch (const engine::Error&) {
+      // The text does not even split into tokens: nothing after the error is told apart.
+    }
     int line = firstLine + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
-    reported(line, text.substr(start), [&] { throw e; });
+    reported(line, text.substr(start, end == std::string::npos ? end : end - start),
+             [&] { throw e; });
+    if (end == std::string::npos || stopped_) return;
+    const std::string rest = text.substr(end);
+    if (engine::script::scriptTextShape(rest).state == ScriptTextState::Blank) return;
+    pendingLine_ = firstLine + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
+    pending_ = rest;
+    runPending();
   }
 }
 

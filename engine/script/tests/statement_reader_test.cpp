@@ -68,6 +68,10 @@ TEST(StatementReader, ShapeOfTextTypedSoFar) {
       {"CREATE TABLE t (a Bogus) IN DATABASE;", ScriptTextState::Broken, true},
       {"CREATE TABLE t (a Bogus)", ScriptTextState::Broken, false},
       {"SELECT 1 \x01;", ScriptTextState::Broken, false},
+      // A block that does not parse waits for its END, so that no part of it runs alone.
+      {"TRY\n  SELECT 1;\nCATCH\n  SELECT 2;\n", ScriptTextState::Unfinished, true},
+      {"TRY\n  SELECT 1;\nCATCH\n  SELECT 2;\nEND;\n", ScriptTextState::Broken, true},
+      {"END;", ScriptTextState::Broken, true},
   };
   for (const Case& c : cases) {
     ScriptTextShape shape = scriptTextShape(c.text);

@@ -97,6 +97,34 @@ TEST(Shell, ParseErrorIsReportedWithItsLineAndTheStatementsBeforeItRun) {
   EXPECT_EQ(r.status, 1);
 }
 
+// CATCH without its ALL: the whole TRY block is one failed statement, its END included,
+// however the lines come; read alone, "END;" would be SQLite's COMMIT. The statements after
+// the block run on.
+TEST(Shell, ABlockThatDoesNotParseIsSkippedWhole) {
+  const std::string block =
+      "TRY\n"
+      "  INSERT INTO a VALUES (2);\n"
+      "CATCH\n"
+      "  ROLLBACK WORK;\n"
+      "END;\n";
+  const std::string scripts[] = {
+      "BEGIN TRANSACTION;\nINSERT INTO a VALUES (1);\n" + block + "ROLLBACK WORK;\n",
+      "BEGIN TRANSACTION; INSERT INTO a VALUES (1); TRY INSERT INTO a VALUES (2); CATCH "
+      "ROLLBACK WORK; END; ROLLBACK WORK;\n"};
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    ShellRun r(script);
+    ASSERT_EQ(r.target.statements.size(), 3u);
+    EXPECT_NE(r.target.statements[0].find("BEGIN TRANSACTION;"), std::string::npos);
+    EXPECT_NE(r.target.statements[1].find("INSERT INTO a VALUES (1);"), std::string::npos);
+    EXPECT_NE(r.target.statements[2].find("ROLLBACK WORK;"), std::string::npos);
+    EXPECT_EQ(r.target.statements[2].find("END"), std::string::npos);
+    EXPECT_NE(r.err.str().find("error 2101"), std::string::npos) << r.err.str();
+    EXPECT_NE(r.err.str().find("expected ALL after CATCH"), std::string::npos) << r.err.str();
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(Shell, StatementsRunOneByOneAsTheirSemicolonEndsThem) {
   RecordingTarget target;
   std::ostringstream out, err;
