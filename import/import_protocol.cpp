@@ -77,6 +77,7 @@ void ImportProtocol::pLogRunStart() {
 
 bool ImportProtocol::pLogRunEnd(std::string& error) {
   add(runmodel::textRecord(runmodel::RecordKind::Footer, ""));
+  const bool merged = !history_.empty();
   lines_.insert(lines_.end(), history_.begin(), history_.end());
   history_.clear();
   const bool saved = runmodel::writeLogLines(logFile(), lines(), error);
@@ -85,7 +86,7 @@ bool ImportProtocol::pLogRunEnd(std::string& error) {
     std::error_code ec;
     std::filesystem::remove(historyFile(), ec);
   }
-  notifyReset();
+  if (merged) notifyReset();
   return saved;
 }
 

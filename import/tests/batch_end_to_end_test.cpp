@@ -95,8 +95,12 @@ void expectFixtureProtocol(const std::vector<std::string>& run, const std::strin
   const std::string* missing = lineOf(run, "k119kaev.dbf");
   ASSERT_TRUE(missing);
   EXPECT_EQ(*missing, "  k119kaev.dbf" + std::string(73, ' ') + "  ?       Pôvodný súbor neexistuje !");
-  EXPECT_FALSE(lineOf(run, "k119kapo.dbf"));
-  EXPECT_FALSE(lineOf(run, "k119kaes.dbf"));
+  // The cards' movements and balances are not copied without their cards, each with its line.
+  for (const char* dependant : {"k119kapo.dbf", "k119kaes.dbf"}) {
+    const std::string* line = lineOf(run, dependant);
+    ASSERT_TRUE(line) << dependant;
+    EXPECT_EQ(columns(*line, 90, 55), "?       Neprenesené, tabuľka kar_evi nebola prenesená !");
+  }
   const std::string* empty = lineOf(run, "k119noev.dbf");
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "  k119noev.dbf  (    0 záz.)  " + std::string(57, ' ') +
@@ -238,8 +242,9 @@ TEST(BatchImport, ARefusedPasswordFileIsAMessageNotACrash) {
     const std::string command = "cd '" + layout.workDir().string() + "' && XDG_CONFIG_HOME='" +
                                 config.string() + "' XDG_RUNTIME_DIR='" +
                                 layout.runtimeDir().string() + "' '" BRVIMP10_PATH "' --batch" +
-                                " --install-dir '" + layout.installDir().string() + "' 2>&1";
-    const int raw = std::system((command + " > '" + (layout.root() / "p.txt").string() + "'").c_str());
+                                " --install-dir '" + layout.installDir().string() + "'";
+    const int raw = std::system(
+        (command + " > '" + (layout.root() / "p.txt").string() + "' 2>&1").c_str());
     return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(layout.root() / "p.txt"), ""};
   }();
   EXPECT_EQ(refused.status, 2);

@@ -213,7 +213,9 @@ TEST(ImportRun, FullRunEndsTheGaugeAndLeavesTriggersOn) {
   q.SQL.SetText("SELECT Ini FROM cis_ico");
   q.Open();
   EXPECT_EQ(q.FieldByName("Ini").AsString(), "[OPTIONS]\rJedEviMor=0");
-  EXPECT_EQ(h.report.records.size(), 48u);
+  // Every transfer of the three rows has its record, the skipped ones included.
+  EXPECT_EQ(h.report.records.size(), 51u);
+  EXPECT_EQ(h.exitStatus, 1);  // the duplicate key, the missing k119kaev and what hangs on it
 }
 
 TEST(ImportRun, AFailureBetweenTheTriggerSwitchesSwitchesThemOnAgain) {

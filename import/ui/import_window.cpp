@@ -378,7 +378,7 @@ void TfBrvnReinMain::linesReset(const std::vector<ProtocolLine>& lines) {
   std::vector<std::pair<std::string, platform::ui::LineStyle>> shown;
   shown.reserve(lines.size());
   for (const ProtocolLine& line : lines) shown.emplace_back(line.text, drawingOf(line.style));
-  ListBox->resetLines(shown);
+  ListBox->resetStyledLines(shown);
 }
 
 }  // namespace brvimp

@@ -157,7 +157,7 @@ void ProtocolList::replaceLastLine(const std::string& line, LineStyle style) {
   repaintNow();
 }
 
-void ProtocolList::resetLines(const std::vector<std::pair<std::string, LineStyle>>& lines) {
+void ProtocolList::resetStyledLines(const std::vector<std::pair<std::string, LineStyle>>& lines) {
   std::vector<std::string> texts;
   texts.reserve(lines.size());
   for (const auto& line : lines) texts.push_back(line.first);

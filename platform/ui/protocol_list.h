@@ -84,7 +84,7 @@ class ProtocolList : public QListWidget {
   // never by the list's rule (a style that comes from what a line records, not its text).
   void appendLine(const std::string& line, LineStyle style);
   void replaceLastLine(const std::string& line, LineStyle style);
-  void resetLines(const std::vector<std::pair<std::string, LineStyle>>& lines);
+  void resetStyledLines(const std::vector<std::pair<std::string, LineStyle>>& lines);
   // The style a line is drawn with.
   LineStyle styleAt(int row) const;
 
