@@ -6,8 +6,8 @@
 
 #include "engine/error.h"
 #include "engine/store/catalog.h"
-#include "engine/store/file_modes.h"
 #include "engine/store/catalog_users.h"
+#include "engine/store/file_modes.h"
 #include "engine/store/passwords.h"
 #include "engine/store/sqlite.h"
 
@@ -45,10 +45,14 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
     throw Error(code::FileCannotBeOpened,
                 "directory " + file.parent_path().string() + " cannot be created: " + ec.message(),
                 file.string());
-  std::string hash = hashPassword(adminPassword);
-  createEmptyFile(file);  // its owner's alone before SQLite writes a byte into it
+  // The file is claimed (created exclusively, its owner's alone) before the slow hashing: of
+  // two creations of one file only one gets it, and the other never opens, fills or removes a
+  // file it did not make.
+  createEmptyFile(file);
+  std::string hash;
   sqlite3* db = nullptr;
   try {
+    hash = hashPassword(adminPassword);
     db = openStore(file, true);
     exec(db, "BEGIN");
     createCatalog(db);
@@ -56,7 +60,7 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
     exec(db, "COMMIT");
   } catch (...) {
     if (db) sqlite3_close(db);
-    std::filesystem::remove(file, ec);  // ours alone: it did not exist before
+    std::filesystem::remove(file, ec);  // ours alone: claimed above
     throw;
   }
   sqlite3_close(db);

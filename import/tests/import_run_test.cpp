@@ -45,10 +45,13 @@ struct Harness : RunParts<TestView> {
   explicit Harness(ImportLayout& l) : RunParts(l, l.pathDat()) { protocol.setObserver(&view); }
   int run() {
     ImportRun importRun(protocol, view, data, {layout.pathRoot(), data.PathDat, data.PathWin},
-                        {CodePagePolicy::Refuse, &report});
-    return importRun.Import();
+                        {CodePagePolicy::Refuse});
+    const int outcome = importRun.Import();
+    exitStatus = importRun.outcomes().exitStatus();
+    return outcome;
   }
   std::vector<Message> messages() const { return dialogs.messages(); }
+  int exitStatus = -1;
 };
 
 // Keeps only the catalogue rows whose record number is in `keep` (1-based), and lets `edit`
@@ -210,7 +213,9 @@ TEST(ImportRun, FullRunEndsTheGaugeAndLeavesTriggersOn) {
   q.SQL.SetText("SELECT Ini FROM cis_ico");
   q.Open();
   EXPECT_EQ(q.FieldByName("Ini").AsString(), "[OPTIONS]\rJedEviMor=0");
-  EXPECT_EQ(h.report.records.size(), 48u);
+  // Every transfer of the three rows has its record, the skipped ones included.
+  EXPECT_EQ(h.report.records.size(), 51u);
+  EXPECT_EQ(h.exitStatus, 1);  // the duplicate key, the missing k119kaev and what hangs on it
 }
 
 TEST(ImportRun, AFailureBetweenTheTriggerSwitchesSwitchesThemOnAgain) {

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kFontPointSize = 9;
 const QColor kErrorRed(255, 0, 0);
+// Where a line given with its style keeps it.
+constexpr int kStyleRole = Qt::UserRole + 1;
 
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -27,8 +29,16 @@ ProtocolLineDelegate::ProtocolLineDelegate(LineStyleRule rule, QFont baseFont, Q
       regular_(baseFont),
       bold_(boldOf(baseFont)) {}
 
+LineStyle ProtocolLineDelegate::ruleStyle(const std::string& line) const {
+  return rule_ ? rule_(line) : LineStyle::Regular;
+}
+
 LineLook ProtocolLineDelegate::lookOf(const std::string& line, const QColor& windowText) const {
-  switch (rule_ ? rule_(line) : LineStyle::Regular) {
+  return lookOf(ruleStyle(line), windowText);
+}
+
+LineLook ProtocolLineDelegate::lookOf(LineStyle style, const QColor& windowText) const {
+  switch (style) {
     case LineStyle::BoldRed: return {bold_, kErrorRed};
     case LineStyle::Bold: return {bold_, windowText};
     case LineStyle::Regular: break;
@@ -43,8 +53,10 @@ void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const QPalette::ColorGroup group =
       option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
   // The selected line keeps its own text colour on the highlight, so an error stays red.
-  const LineLook look =
-      lookOf(text.toStdString(), option.palette.color(group, QPalette::WindowText));
+  const QColor windowText = option.palette.color(group, QPalette::WindowText);
+  const QVariant given = index.data(kStyleRole);
+  const LineLook look = given.isValid() ? lookOf(static_cast<LineStyle>(given.toInt()), windowText)
+                                        : lookOf(text.toStdString(), windowText);
 
   painter->save();
   painter->setClipRect(option.rect);
@@ -123,6 +135,44 @@ void ProtocolList::resetLines(const std::vector<std::string>& lines) {
   delegate_->setWidestLine(widestLine_);
   addItems(texts);
   repaintNow();
+}
+
+void ProtocolList::setStyle(int row, LineStyle style) {
+  if (QListWidgetItem* line = item(row)) line->setData(kStyleRole, static_cast<int>(style));
+}
+
+void ProtocolList::appendLine(const std::string& line, LineStyle style) {
+  noteWidth(line);
+  addItem(toQt(line));
+  setStyle(count() - 1, style);
+  repaintNow();
+  setCurrentRow(count() - 1);
+  scrollToBottom();
+  repaintNow();
+}
+
+void ProtocolList::replaceLastLine(const std::string& line, LineStyle style) {
+  replaceLastLine(line);
+  setStyle(count() - 1, style);
+  repaintNow();
+}
+
+void ProtocolList::resetStyledLines(const std::vector<std::pair<std::string, LineStyle>>& lines) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& line : lines) texts.push_back(line.first);
+  resetLines(texts);
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    setStyle(static_cast<int>(row), lines[row].second);
+  repaintNow();
+}
+
+LineStyle ProtocolList::styleAt(int row) const {
+  const QListWidgetItem* line = item(row);
+  if (!line) return LineStyle::Regular;
+  const QVariant given = line->data(kStyleRole);
+  if (given.isValid()) return static_cast<LineStyle>(given.toInt());
+  return delegate_->ruleStyle(lineAt(row));
 }
 
 std::vector<std::string> ProtocolList::lines() const {

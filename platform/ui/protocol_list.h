@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -41,6 +42,10 @@ class ProtocolLineDelegate : public QStyledItemDelegate {
 
   // Font and colour of `line`; `windowText` is the palette's window-text colour.
   LineLook lookOf(const std::string& line, const QColor& windowText) const;
+  // The style the list's rule gives `line`.
+  LineStyle ruleStyle(const std::string& line) const;
+  // Font and colour of a line whose style the program gave with the line.
+  LineLook lookOf(LineStyle style, const QColor& windowText) const;
 
   // The width of the widest line drawn so far decides the list's horizontal extent.
   void setWidestLine(int characters) { widestLine_ = characters; }
@@ -75,6 +80,14 @@ class ProtocolList : public QListWidget {
   // Replaces every line by `lines` (none selected) and repaints.
   void resetLines(const std::vector<std::string>& lines);
 
+  // The same with the line's style given by the program: such a line is drawn by its style,
+  // never by the list's rule (a style that comes from what a line records, not its text).
+  void appendLine(const std::string& line, LineStyle style);
+  void replaceLastLine(const std::string& line, LineStyle style);
+  void resetStyledLines(const std::vector<std::pair<std::string, LineStyle>>& lines);
+  // The style a line is drawn with.
+  LineStyle styleAt(int row) const;
+
   std::vector<std::string> lines() const;
   std::string lineAt(int row) const;
 
@@ -83,6 +96,7 @@ class ProtocolList : public QListWidget {
  private:
   void noteWidth(const std::string& line);
   void repaintNow();
+  void setStyle(int row, LineStyle style);
 
   ProtocolLineDelegate* delegate_;
   int widestLine_ = 0;

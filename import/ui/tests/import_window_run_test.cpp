@@ -90,6 +90,15 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   const TfBrvnReinMain& w = *window_;
   const auto lines = w.ListBox->lines();
   EXPECT_EQ(lines, w.protocol().lines());
+  // Each line is drawn as its record says: the red lines are the failed records.
+  int red = 0;
+  for (int row = 0; row < w.ListBox->count(); ++row) {
+    const LineStyle style = w.protocol().shownLines()[static_cast<std::size_t>(row)].style;
+    EXPECT_EQ(static_cast<int>(w.ListBox->styleAt(row)), static_cast<int>(style)) << lines[row];
+    red += style == LineStyle::BoldRed;
+  }
+  // The duplicate key of k218nopo, the missing k119kaev and the two tables that hang on it.
+  EXPECT_EQ(red, 4);
   ASSERT_GT(lines.size(), 10u);
   EXPECT_TRUE(lines[0].starts_with("IMPORT ÚDAJOV zo dňa ")) << lines[0];
   EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('d'));
@@ -116,12 +125,15 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   ASSERT_EQ(cale.size(), 1u);
   EXPECT_TRUE(cale[0].ends_with("Ok")) << cale[0];
   EXPECT_FALSE(look.lookOf(cale[0], windowText).font.bold());
-  // The missing k119kaev, and no lines for the two tables that depend on it.
+  // The missing k119kaev, and a line for each of the two tables that depend on it.
   const auto kaev = linesWith(lines, "k119kaev.dbf");
   ASSERT_EQ(kaev.size(), 1u);
   EXPECT_TRUE(kaev[0].ends_with("?       Pôvodný súbor neexistuje !")) << kaev[0];
-  EXPECT_TRUE(linesWith(lines, "k119kapo").empty());
-  EXPECT_TRUE(linesWith(lines, "k119kaes").empty());
+  for (const char* dependant : {"k119kapo", "k119kaes"}) {
+    const auto skipped = linesWith(lines, dependant);
+    ASSERT_EQ(skipped.size(), 1u) << dependant;
+    EXPECT_TRUE(skipped[0].ends_with("Neprenesené, tabuľka kar_evi nebola prenesená !"));
+  }
 
   // Three catalogue rows of 19 steps each, of 19 x 3 + 1 + 2 (one export: cbCommon checked).
   EXPECT_TRUE(w.cbCommon->isChecked());
@@ -191,7 +203,8 @@ TEST_F(ImportWindowRunTest, NoStartsNothingAndAFilledDirectoryRefusesUntilItIsDe
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].kind, MessageKind::Warning);
   EXPECT_EQ(messages[0].text,
-            "POZOR ! Import údajov nie je možné previesť !\r\rVýstupný adresár WIN nie je prázdny !");
+            "POZOR ! Import údajov nie je možné previesť !\r\rVýstupný adresár WIN nie je prázdny !\r" +
+                install_.pathDatText() + "BRVN-D10/");
   EXPECT_EQ(window_->ListBox->lines(), firstRun);
 
   // The delete command from the popup menu: the data directory to the trash, the log gone.

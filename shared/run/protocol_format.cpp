@@ -1,0 +1,157 @@
+#include "shared/run/protocol_format.h"
+
+#include "shared/run/json.h"
+#include "shared/run/text_columns.h"
+
+namespace runmodel {
+
+namespace {
+
+std::string importStatus(const RunRecord& r) {
+  const std::string reason = printableLine(r.status.message);
+  switch (r.status.kind) {
+    case StatusKind::Ok:
+      return "Ok";
+    case StatusKind::Failed:
+    case StatusKind::Refused:
+      return r.kind == RecordKind::Heading ? "Chyba" : "Chyba ! " + reason;
+    case StatusKind::Skipped:
+      return "?       " + reason;
+    case StatusKind::None:
+    case StatusKind::Pending:
+      break;
+  }
+  return {};
+}
+
+bool completed(const Status& status) {
+  return status.kind != StatusKind::None && status.kind != StatusKind::Pending;
+}
+
+std::string importTransfer(const RunRecord& r) {
+  using namespace import_columns;
+  const std::string name = alignLeft("  " + printableLine(r.source), kSourceName);
+  const std::string gap(kGap, ' ');
+  // The columns between the name and the status.
+  const int middle = kStatus - 1 - kGap - kSourceName;
+  if (!r.sourceCount) return name + std::string(middle, ' ') + gap + importStatus(r);
+  const std::string source = "  (" + recordCountColumn(r.sourceCount) + " záz.)  ";
+  if (r.destination.empty())
+    return name + source + std::string(middle - characterCount(source), ' ') + gap +
+           importStatus(r);
+  std::string line = name + source + alignLeft(printableLine(r.destination), kDestination);
+  if (completed(r.status))
+    line += "  (" + recordCountColumn(r.destinationCount) + " záz.)" + gap + importStatus(r);
+  return line;
+}
+
+std::string importLine(const RunRecord& r) {
+  switch (r.kind) {
+    case RecordKind::Heading: {
+      std::string line = alignLeft(printableLine(r.text), import_columns::kHeading);
+      return line + importStatus(r);
+    }
+    case RecordKind::TableTransfer:
+      return importTransfer(r);
+    case RecordKind::Footer:
+      return r.text.empty() ? importSeparator() : printableLine(r.text);
+    default:
+      return printableLine(r.text);
+  }
+}
+
+std::string reindexStatus(const Status& status) {
+  const std::string reason = printableLine(status.message);
+  switch (status.kind) {
+    case StatusKind::Ok:
+      return "   Ok";
+    case StatusKind::Failed:
+    case StatusKind::Refused:
+      return "Chyba " + reason;
+    case StatusKind::Skipped:
+      return "?     " + reason;
+    case StatusKind::None:
+    case StatusKind::Pending:
+      break;
+  }
+  return {};
+}
+
+std::string reindexLine(const RunRecord& r) {
+  using namespace reindex_columns;
+  const std::string text = printableLine(r.text);
+  const std::string detail = printableLine(r.detail);
+  const std::string status = reindexStatus(r.status);
+  if (detail.empty() && status.empty()) return text;
+  const bool table = r.kind == RecordKind::TableReindex;
+  const int first = table ? kTableName : kLineText;
+  const int second = table ? kTableDetail : kLineDetail;
+  // A detail longer than its column runs on rather than being cut (an error count of ten
+  // or more stays whole).
+  const std::string middle =
+      characterCount(detail) > static_cast<std::size_t>(second) ? detail : alignLeft(detail, second);
+  return alignLeft(text, first) + middle + status;
+}
+
+}  // namespace
+
+std::string protocolLine(const RunRecord& record, ProtocolLayout layout) {
+  return layout == ProtocolLayout::Import ? importLine(record) : reindexLine(record);
+}
+
+LineStyle lineStyle(const RunRecord& record) {
+  if (record.status.countsAsFailure()) return LineStyle::BoldRed;
+  if (record.kind == RecordKind::Heading) return LineStyle::Bold;
+  return LineStyle::Regular;
+}
+
+std::string_view statusName(StatusKind kind) {
+  switch (kind) {
+    case StatusKind::Ok: return "ok";
+    case StatusKind::Failed: return "failed";
+    case StatusKind::Skipped: return "skipped";
+    case StatusKind::Refused: return "refused";
+    case StatusKind::Pending: return "pending";
+    case StatusKind::None: break;
+  }
+  return "";
+}
+
+std::string_view contentCheckName(ContentCheck check) {
+  switch (check) {
+    case ContentCheck::Equal: return "equal";
+    case ContentCheck::Different: return "different";
+    case ContentCheck::NotChecked: break;
+  }
+  return "not checked";
+}
+
+std::string reportLine(const RunRecord& r) {
+  JsonObject json;
+  if (r.kind == RecordKind::TableTransfer) {
+    json.text("source", r.sourcePath)
+        .text("destination", r.destinationPath)
+        .number("source_count", r.sourceCount)
+        .number("destination_count", r.destinationCount)
+        .text("content_check", contentCheckName(r.contentCheck));
+  } else if (r.kind == RecordKind::TableReindex) {
+    json.text("dictionary", r.dictionary).text("table", r.table).text("action", r.action);
+  } else {
+    return {};
+  }
+  json.text("status", statusName(r.status.kind));
+  if (r.status.kind == StatusKind::Failed) json.number("code", r.status.code);
+  else json.number("code", std::optional<long long>());
+  return json.text("message", r.status.message).seconds("seconds", r.seconds).str();
+}
+
+std::string recordCountColumn(std::optional<long long> count) {
+  const std::string digits = std::to_string(count.value_or(0));
+  return digits.size() > static_cast<std::size_t>(import_columns::kCount)
+             ? std::string(import_columns::kCount, '*')
+             : alignRight(digits, import_columns::kCount);
+}
+
+std::string importSeparator() { return std::string(100, '='); }
+
+}  // namespace runmodel
