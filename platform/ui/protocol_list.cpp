@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kFontPointSize = 9;
 const QColor kErrorRed(255, 0, 0);
+// Where a line added with its own style keeps it.
+constexpr int kStyleRole = Qt::UserRole + 1;
 
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
@@ -27,8 +29,16 @@ ProtocolLineDelegate::ProtocolLineDelegate(LineStyleRule rule, QFont baseFont, Q
       regular_(baseFont),
       bold_(boldOf(baseFont)) {}
 
+LineStyle ProtocolLineDelegate::ruleStyle(const std::string& line) const {
+  return rule_ ? rule_(line) : LineStyle::Regular;
+}
+
 LineLook ProtocolLineDelegate::lookOf(const std::string& line, const QColor& windowText) const {
-  switch (rule_ ? rule_(line) : LineStyle::Regular) {
+  return lookOf(ruleStyle(line), windowText);
+}
+
+LineLook ProtocolLineDelegate::lookOf(LineStyle style, const QColor& windowText) const {
+  switch (style) {
     case LineStyle::BoldRed: return {bold_, kErrorRed};
     case LineStyle::Bold: return {bold_, windowText};
     case LineStyle::Regular: break;
@@ -43,8 +53,10 @@ void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   const QPalette::ColorGroup group =
       option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
   // The selected line keeps its own text colour on the highlight, so an error stays red.
-  const LineLook look =
-      lookOf(text.toStdString(), option.palette.color(group, QPalette::WindowText));
+  const QColor windowText = option.palette.color(group, QPalette::WindowText);
+  const QVariant own = index.data(kStyleRole);
+  const LineLook look = own.isValid() ? lookOf(static_cast<LineStyle>(own.toInt()), windowText)
+                                      : lookOf(text.toStdString(), windowText);
 
   painter->save();
   painter->setClipRect(option.rect);
@@ -93,6 +105,34 @@ void ProtocolList::appendLine(const std::string& line) {
   setCurrentRow(count() - 1);
   scrollToBottom();
   repaintNow();
+}
+
+void ProtocolList::appendLine(const std::string& line, LineStyle style) {
+  noteWidth(line);
+  auto* added = new QListWidgetItem(toQt(line));
+  added->setData(kStyleRole, static_cast<int>(style));
+  addItem(added);
+  repaintNow();
+  setCurrentRow(count() - 1);
+  scrollToBottom();
+  repaintNow();
+}
+
+void ProtocolList::replaceLine(int row, const std::string& line, LineStyle style) {
+  QListWidgetItem* existing = item(row);
+  if (!existing) return;
+  noteWidth(line);
+  existing->setText(toQt(line));
+  existing->setData(kStyleRole, static_cast<int>(style));
+  repaintNow();
+}
+
+LineStyle ProtocolList::styleAt(int row) const {
+  const QListWidgetItem* line = item(row);
+  if (!line) return LineStyle::Regular;
+  const QVariant own = line->data(kStyleRole);
+  return own.isValid() ? static_cast<LineStyle>(own.toInt())
+                       : delegate_->ruleStyle(line->text().toStdString());
 }
 
 void ProtocolList::extendLastLine(const std::string& text) {

@@ -4,7 +4,8 @@
 // Every line has one fixed height (16 pixels) and is drawn in Courier New 9 point (the
 // system's fixed-pitch font where Courier New is missing), so that the columns of the
 // protocol stand under each other. Which lines are drawn bold, or bold and red, is the
-// program's rule: each program gives the list its own LineStyleRule. The list is repainted
+// program's: a line added with its style keeps it, and each program gives the list a
+// LineStyleRule for lines added as text alone. The list is repainted
 // as soon as a line changes, so a protocol that grows while a long run keeps the event loop
 // busy is still seen growing.
 #pragma once
@@ -39,8 +40,11 @@ class ProtocolLineDelegate : public QStyledItemDelegate {
 
   ProtocolLineDelegate(LineStyleRule rule, QFont baseFont, QObject* parent = nullptr);
 
-  // Font and colour of `line`; `windowText` is the palette's window-text colour.
+  // Font and colour of `line` by the rule; `windowText` is the palette's window-text colour.
   LineLook lookOf(const std::string& line, const QColor& windowText) const;
+  LineLook lookOf(LineStyle style, const QColor& windowText) const;
+  // The style the rule gives `line`.
+  LineStyle ruleStyle(const std::string& line) const;
 
   // The width of the widest line drawn so far decides the list's horizontal extent.
   void setWidestLine(int characters) { widestLine_ = characters; }
@@ -67,6 +71,12 @@ class ProtocolList : public QListWidget {
 
   // Appends a line, repaints, and selects it, which scrolls it into view.
   void appendLine(const std::string& line);
+  // The same with the line's own style, which the rule then does not decide.
+  void appendLine(const std::string& line, LineStyle style);
+  // Replaces line `row` by `line` drawn in `style` and repaints.
+  void replaceLine(int row, const std::string& line, LineStyle style);
+  // The style line `row` is drawn with.
+  LineStyle styleAt(int row) const;
   // Appends `text` to the last line (a first line when the list is empty) and repaints; the
   // selection stays.
   void extendLastLine(const std::string& text);

@@ -10,6 +10,8 @@
 #include "reindex/batch.h"
 #include "reindex/protocol.h"
 #include "reindex/tests/reindex_tree.h"
+#include "shared/run/text_columns.h"
+#include "shared/run/log_file.h"
 
 namespace reindex {
 namespace {
@@ -49,8 +51,8 @@ TEST(BatchTest, SuccessfulCompleteRunPrintsTheProtocolAndWritesTheMarker) {
   const Outcome o = runBrvidx10(tree, {"--complete"});
   EXPECT_EQ(kBatchOk, o.status) << o.err;
   EXPECT_EQ(joined(tree.log()), o.out);  // every line, as the log holds it
-  EXPECT_NE(std::string::npos, o.out.find(fPadText("  cis_odo.adt ", 26) +
-                                          fPadText("Reindexovaný - oprava indexov", 35) + "   Ok"));
+  EXPECT_NE(std::string::npos, o.out.find(runmodel::alignLeft("  cis_odo.adt ", 26) +
+                                          runmodel::alignLeft("Reindexovaný - oprava indexov", 35) + "   Ok"));
   EXPECT_NE(std::string::npos, o.out.find("KOMPLETNÁ REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE"));
   EXPECT_NE(std::string::npos,
             o.err.find("Kompletná reindexácia dokončená - ÚSPEŠNE !\n\nReindexované súbory: 66 "
