@@ -21,16 +21,24 @@ namespace fs = std::filesystem;
 namespace {
 
 // The protocol on the terminal: a line is printed when it is complete, that is when the next
-// line is added or the run ends, so the output holds each line once, as the log does.
+// line is added or the run ends, so the output holds each line once, as the log does. A line
+// completed after others followed it (a dictionary that failed after its first tables) is
+// printed again whole.
 class TerminalDisplay : public ProtocolDisplay {
  public:
   explicit TerminalDisplay(std::ostream& out) : out_(out) {}
   void lineAdded(const std::string& line, runmodel::LineStyle) override {
     flush();
     pending_ = line;
+    ++count_;
   }
-  void lineChanged(std::size_t, const std::string& line, runmodel::LineStyle) override {
-    pending_ = line;
+  void lineChanged(std::size_t index, const std::string& line, runmodel::LineStyle) override {
+    if (index + 1 == count_) {
+      pending_ = line;
+      return;
+    }
+    flush();
+    out_ << line << "\n" << std::flush;
   }
   void flush() {
     if (pending_) out_ << *pending_ << "\n" << std::flush;
@@ -40,6 +48,7 @@ class TerminalDisplay : public ProtocolDisplay {
  private:
   std::ostream& out_;
   std::optional<std::string> pending_;
+  std::size_t count_ = 0;
 };
 
 // The run's view without windows: records into the protocol, dialogs through the console
@@ -144,8 +153,11 @@ int runBatch(const BatchOptions& options, const std::filesystem::path& programPa
   const int status = protocol.outcomes().exitStatus();
   showOutcome(status == kBatchOk ? 0 : std::max(errors, 1), options.complete, state.xRei,
               state.xOpr, true);
+  // The files this run wrote (the marker only after a run without errors).
   err << "Protokol: " << fs::absolute(protocol.logFile()).string() << "\n";
   if (options.report) err << "Správa: " << fs::absolute(*options.report).string() << "\n";
+  if (errors == 0)
+    err << "Značka verzie: " << (fs::path(startup.dat) / "brvn-ver.inf").string() << "\n";
   return status;
 }
 
