@@ -147,7 +147,8 @@ TEST(ProtocolTest, RecordsBecomeLinesLogAndReport) {
             protocol.lines()[table]);
   protocol.add(tableRecord(std::string(30, 'x'), Status::failed("Tabuľka chýba", 5004),
                            "NEPREVEDENÁ"));
-  EXPECT_EQ(std::string(26, 'x') + runmodel::alignLeft("NEPREVEDENÁ", 35) + "Chyba Tabuľka chýba",
+  EXPECT_EQ("  " + std::string(24, 'x') + runmodel::alignLeft("NEPREVEDENÁ", 35) +
+                "Chyba Tabuľka chýba",
             protocol.lines()[1]);
   protocol.add(runmodel::textRecord(runmodel::RecordKind::Heading, "Databáza 1"));
   EXPECT_EQ("Databáza 1", protocol.lines()[2]);

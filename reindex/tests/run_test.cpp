@@ -64,10 +64,12 @@ class RunTest : public ::testing::Test {
   platform::ui::ScopedDialogService scoped{dialogs};
   RecordingView view;
 
-  // Lists the tree as Start does and runs.
-  RunState state;
+  std::unique_ptr<RunState> lastRun;
 
+  // Lists the tree as Start does and runs, with a run state of its own.
   RunState& run(bool complete) {
+    lastRun = std::make_unique<RunState>();
+    RunState& state = *lastRun;
     std::vector<std::string> ico, rok;
     EXPECT_EQ(StartCheck::Go, startChecks(tree.datVer().string(), ico, rok, [](int) {}));
     std::sort(ico.begin(), ico.end());  // the tests expect organization order

@@ -151,11 +151,12 @@ TfProcess::TfProcess(TfData& data, RunState& state, QWidget* parent)
   Gauge->setGeometry(10, 8, 373, 25);
   LabProcess = new QLabel("Proces ...", this);
   LabProcess->setObjectName("LabProcess");
-  LabProcess->setGeometry(10, 38, 293, 16);
+  LabProcess->setGeometry(10, 38, 273, 16);
   LabErrors = new QLabel("Počet chýb:", this);
   LabErrors->setObjectName("LabErrors");
   LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  LabErrors->setGeometry(303, 38, 80, 16);
+  // Wide enough for the bold count of a run with errors.
+  LabErrors->setGeometry(283, 38, 100, 16);
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setSizeGripEnabled(false);
