@@ -12,7 +12,9 @@
 #include "import/import_protocol.h"
 #include "import/import_run.h"
 #include "import/terminal_view.h"
-#include "import/transfer_report.h"
+#include "import/delete_data.h"
+#include "shared/run/password_settings.h"
+#include "shared/run/report_file.h"
 #include "platform/executable.h"
 #include "platform/named_mutex.h"
 #include "platform/ui/dialogs.h"
@@ -27,12 +29,22 @@ using platform::ui::MessageKind;
 
 const char* const kUsage =
     "usage: brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
-    "[--code-page-ok]";
+    "[--code-page-ok]\n"
+    "       brvimp10 --batch --delete-data [--install-dir DIR]";
 
 std::string withSeparator(const std::filesystem::path& dir) {
   std::string text = std::filesystem::absolute(dir).lexically_normal().string();
   if (text.empty() || text.back() != '/') text += '/';
   return text;
+}
+
+// The window's delete command with its question answered Yes: the data directory to the
+// trash, the log deleted.
+int deleteDataBatch(const ImportPaths& paths, const BatchEnvironment& environment) {
+  platform::Trash trash = environment.trash ? platform::Trash(*environment.trash) : platform::Trash();
+  const DeleteDataTarget target{paths.PathWin, environment.workingDir / "brvimp10.log", {}};
+  const int result = VymazatUdaje(target, moveToTrashOf(trash));
+  return result == kDirDeleted || result == -1 ? runmodel::kExitOk : runmodel::kExitFailed;
 }
 
 }  // namespace
@@ -62,10 +74,16 @@ std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& ar
       if (!value(options.reportFile)) return std::nullopt;
     } else if (a == "--code-page-ok") {
       options.codePageOk = true;
+    } else if (a == "--delete-data") {
+      options.deleteData = true;
     } else {
       error = "unknown argument " + a;
       return std::nullopt;
     }
+  }
+  if (options.deleteData && (options.dosDir || options.reportFile || options.codePageOk)) {
+    error = "--delete-data takes only --install-dir";
+    return std::nullopt;
   }
   return options;
 }
@@ -91,6 +109,11 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
     return kBatchRefused;
   }
 
+  if (const auto problem = runmodel::passwordSettingsProblem()) {
+    platform::ui::showMessage(MessageKind::Error, *problem);
+    return kBatchRefused;
+  }
+
   const std::string pathRoot = options.installDir
                                    ? withSeparator(*options.installDir)
                                    : pathRootOf(environment.programPath.parent_path());
@@ -100,6 +123,25 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
     return kBatchRefused;
   }
   const ImportPaths& paths = *established.paths;
+
+  std::error_code dirEc;
+  if (!std::filesystem::is_directory(paths.PathDat, dirEc)) {
+    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
+    return kBatchRefused;
+  }
+
+  // One import per installation, from any login of the machine: the runtime directory's
+  // mutex holds only within one login, this lock beside the data holds for everyone.
+  std::error_code lockEc;
+  const auto dataLock = platform::NamedMutex::tryAcquire(kDataLockName, lockEc, paths.PathDat);
+  if (!dataLock) {
+    std::cerr << "brvimp10: another import of the data directory " << paths.PathDat
+              << " is running, or its lock " << paths.PathDat << kDataLockName
+              << ".lock cannot be taken (" << lockEc.message() << ")\n";
+    return kBatchRefused;
+  }
+
+  if (options.deleteData) return deleteDataBatch(paths, environment);
 
   std::string dosDir;
   bool common = true;
@@ -114,21 +156,9 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
     dosDir = found.front();
     common = found.size() == 1;
   }
-  std::error_code dirEc;
-  if (!std::filesystem::is_directory(paths.PathDat, dirEc)) {
-    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
-    return kBatchRefused;
-  }
 
-  std::optional<TransferReportFile> report;
-  if (options.reportFile) {
-    report.emplace(*options.reportFile);
-    if (!report->isOpen()) {
-      std::cerr << "brvimp10: the report " << options.reportFile->string()
-                << " cannot be written\n";
-      return kBatchRefused;
-    }
-  }
+  std::optional<runmodel::ReportFile> report;
+  if (options.reportFile) report.emplace(*options.reportFile);
 
   const platform::VersionStrings version = platform::readVersionStrings(
       environment.programPath, platform::kSlovakVersionTable, {"FileVersion", "FileDescription"});
@@ -152,16 +182,30 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
   const bool hadErrors = !timeEc;
 
   ImportRun run(protocol, view, data, paths, runOptions);
-  const int outcome = run.Import();
+  run.Import();
   protocol.setObserver(nullptr);
-  if (outcome == kNotStarted) return kBatchRefused;
+  const runmodel::RunOutcomes& outcomes = run.outcomes();
+  if (outcomes.refused()) {
+    if (std::filesystem::exists(data.commonFile(), dirEc))
+      std::cerr << "brvimp10: the data directory " << paths.PathWin
+                << " holds an earlier import; to import again, move it to the trash with\n"
+                   "  brvimp10 --batch --delete-data"
+                << (options.installDir ? " --install-dir " + options.installDir->string() : "")
+                << "\n";
+    return kBatchRefused;
+  }
 
-  std::cout << "Protokol: " << protocol.logFile().string() << '\n';
+  // Only files this run wrote whole are named.
+  if (!protocol.logWriteFailed()) std::cout << "Protokol: " << protocol.logFile().string() << '\n';
   const auto errorsAfter = std::filesystem::last_write_time(errors, timeEc);
   if (!timeEc && (!hadErrors || errorsAfter != errorsBefore))
     std::cout << "Chyby: " << errors.string() << '\n';
-  if (options.reportFile) std::cout << "Report: " << options.reportFile->string() << '\n';
-  return outcome == kDone && !view.sawError() ? kBatchOk : kBatchErrors;
+  if (data.yearScriptWritten())
+    std::cout << "Skript: " << (environment.workingDir / "1.txt").string() << '\n';
+  if (report && !report->failed()) std::cout << "Report: " << report->path().string() << '\n';
+  for (const std::string& failure : outcomes.failures())
+    std::cerr << "brvimp10: " << failure << '\n';
+  return outcomes.exitStatus();
 }
 
 int runImportBatch(int argc, char** argv) {

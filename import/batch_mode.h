@@ -1,11 +1,14 @@
 // The unattended mode of brvimp10:
 //
 //   brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] [--code-page-ok]
+//   brvimp10 --batch --delete-data [--install-dir DIR]
 //
 // The same run as the window's: the confirmation answered Yes, each protocol line printed to
 // standard output as it is written, other messages on standard error, the same log files.
-// Exit status 0: the run went through and no line carries "Chyba"; 1: a line does, or the
-// run ended early; 2: the run was refused (a precondition, the code page, another instance).
+// Exit status (from the run's outcomes, never from the text): 0 nothing failed and nothing
+// was skipped for a failure; 1 something failed or the run ended early; 2 the run was refused
+// (a precondition, the code page, another import). --delete-data is the window's delete
+// command, its question answered Yes: 0 deleted or nothing to delete, 1 not deleted.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/trash.h"
 
 namespace brvimp {
 
@@ -26,7 +30,9 @@ struct BatchOptions {
   std::optional<std::filesystem::path> dosDir;
   std::optional<std::filesystem::path> reportFile;
   bool codePageOk = false;
+  bool deleteData = false;
 };
+
 
 // Parses the arguments after "--batch"; nullopt (with `error` set) for a wrong command line.
 std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& args,
@@ -38,6 +44,7 @@ struct BatchEnvironment {
   platform::DriveMap drives;                   // the search for the DOS export directory
   std::filesystem::path workingDir;            // the log files and "1.txt"
   std::optional<std::filesystem::path> runtimeDirectory;  // the single-instance mutex
+  std::optional<platform::Trash::Settings> trash;          // --delete-data: the user's trash
 };
 BatchEnvironment defaultBatchEnvironment();
 

@@ -4,15 +4,17 @@
 #include <charconv>
 
 #include "engine/text.h"
+#include "shared/run/text_columns.h"
 
 namespace brvimp {
 
 namespace {
 
 bool isOrganizationDirectoryName(const std::string& ico) {
-  if (ico.size() != 8 || ico[0] == '.') return false;
-  if (ico.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
-  return ico >= "00000000" && ico <= "99999999";
+  if (ico.size() != 8) return false;
+  for (unsigned char c : ico)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 bool isSequenceCode(const std::string& por) {
@@ -46,9 +48,22 @@ std::optional<CatalogueRefusal> refuseCatalogueRow(const std::string& Ico, const
   if (!isSequenceCode(Por))
     return refusal("Por '" + printable(Por) + "' organizácie " + Ico +
                    " nie je poradové číslo (len písmená a číslice) !");
-  if (const auto year = wholeNumber(Rok); year && (*year < 0 || *year > 9999))
+  if (const auto year = wholeNumber(Rok); !year || *year < 0 || *year > 9999)
     return refusal("Rok '" + printable(Rok) + "' organizácie " + Ico +
                    " nie je rok od 0 do 9999 !");
+  return std::nullopt;
+}
+
+std::optional<CatalogueRefusal> refuseSharedDictionary(
+    const std::string& Ico, const std::string& Por, const std::string& Rok,
+    const std::map<std::string, std::string>& codes,
+    const std::set<std::pair<std::string, std::string>>& years) {
+  if (const auto known = codes.find(Ico); known != codes.end() && known->second != Por)
+    return refusal("Ico " + Ico + " má v číselníku dve organizácie (Por '" + known->second +
+                   "' a '" + printable(Por) + "') !");
+  if (years.count({Ico, fourDigitYear(catalogueYear(Rok))}))
+    return refusal("Rok " + fourDigitYear(catalogueYear(Rok)) + " organizácie " + Ico +
+                   " je v číselníku dvakrát !");
   return std::nullopt;
 }
 
@@ -63,11 +78,6 @@ std::string fourDigitYear(int year) {
   return digits;
 }
 
-std::string printable(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
+std::string printable(const std::string& text) { return runmodel::printableLine(text); }
 
 }  // namespace brvimp

@@ -4,7 +4,9 @@
 // names anything.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace brvimp {
@@ -14,21 +16,28 @@ struct CatalogueRefusal {
   std::string message;       // the error message box
 };
 
-// Nullopt when the row may be imported. Refused: an Ico outside the organization-directory
-// rule (exactly 8 characters, not beginning with ".", from "00000000" to "99999999" by
-// character codes) or holding a path separator or NUL; a Por that is empty or holds anything
-// but ASCII letters and digits (a separator, "..", NUL included); a Rok that is a whole
-// number outside 0..9999.
+// Nullopt when the row may be imported. Refused: an Ico that is not eight decimal digits (the
+// organization-directory rule: 8 characters from "00000000" to "99999999", and no separator,
+// NUL or other character); a Por that is empty or holds anything but ASCII letters and digits
+// (a separator, "..", NUL included); a Rok that is not a whole number from 0 to 9999.
 std::optional<CatalogueRefusal> refuseCatalogueRow(const std::string& Ico, const std::string& Por,
                                                    const std::string& Rok);
+
+// Nullopt when the row keeps its organization's data apart from every other's. Refused: an
+// Ico met before with another Por (two organizations' tables in one dictionary), and an Ico and
+// year met before (a year imported twice into one dictionary). `codes` holds the Por of each
+// Ico met so far, `years` each Ico and four-digit year.
+std::optional<CatalogueRefusal> refuseSharedDictionary(
+    const std::string& Ico, const std::string& Por, const std::string& Rok,
+    const std::map<std::string, std::string>& codes,
+    const std::set<std::pair<std::string, std::string>>& years);
 
 // The year of Rok: its numeric value, 0 when it is not a whole number.
 int catalogueYear(const std::string& Rok);
 // yyyy: the year in decimal, padded with "0" on the left to four characters.
 std::string fourDigitYear(int year);
 
-// The text with control characters (NUL included) shown as "?", for protocol lines and
-// messages.
+// The text made printable for messages (see runmodel::printableLine).
 std::string printable(const std::string& text);
 
 }  // namespace brvimp

@@ -168,6 +168,7 @@ bool TfData::fCreateDatabaseRok(const std::string& Ico, const std::string& Rok) 
                          *failure, &combined);
     return false;
   }
+  yearScriptWritten_ = true;
   return createDictionary(creating, file, ConRok, combined,
                           [&] { scripts::runYearScript(combined, text, *firstPeriod, Rok); });
 }

@@ -25,6 +25,7 @@ class TfData {
   // `reporter` receives every failure. `scriptCopyDir` is where "1.txt" is written (the
   // working directory in the program).
   TfData(const ErrorReporter& reporter, std::filesystem::path scriptCopyDir);
+  virtual ~TfData() = default;
   TfData(const TfData&) = delete;
   TfData& operator=(const TfData&) = delete;
 
@@ -68,10 +69,14 @@ class TfData {
   static void connectOnce(TAdsConnection& connection, const std::filesystem::path& file);
   // All triggers of the year dictionary on ConRok enabled (true) or disabled (false).
   // Returns whether it worked (the run uses it to know the triggers' state).
-  bool fDatabaseRokTrigger(bool Trigger);
+  // Virtual so that a test can make the switch fail as a full disk would.
+  virtual bool fDatabaseRokTrigger(bool Trigger);
   // The earliest period of the organization on ConIco, "" when none (or on failure, which is
   // reported).
   std::string fObdFirst();
+
+  // Whether a creation of this data module wrote the year script copy "1.txt".
+  bool yearScriptWritten() const { return yearScriptWritten_; }
 
   // The dictionary files of the tree below PathWin.
   std::filesystem::path commonFile() const;
@@ -86,6 +91,7 @@ class TfData {
 
   const ErrorReporter& reporter_;
   std::filesystem::path scriptCopyDir_;
+  bool yearScriptWritten_ = false;
 };
 
 }  // namespace brvimp

@@ -18,6 +18,10 @@
 
 namespace brvimp {
 
+// The lock that lets one import run per installation, from any login of the machine: a file
+// of this name + ".lock" in PathDat (beside the data, where every login finds the same one).
+inline constexpr const char* kDataLockName = "brvimp10-import";
+
 inline constexpr const char* kInstallationDirName = "BRVN2018";
 inline constexpr const char* kSettingsFileName = "brvn.ini";
 inline constexpr const char* kWindowsDataDirName = "BRVN-D10/";

@@ -1,47 +1,16 @@
 #include "import/import_protocol.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "platform/atomic_file.h"
+#include "shared/run/log_file.h"
+#include "shared/run/text_columns.h"
 
 namespace brvimp {
 
-namespace {
-
-// The byte length of the first `count` UTF-8 characters of `text` (all of it when shorter).
-// A continuation byte never starts a character, so a cut never splits one.
-std::size_t bytesOfCharacters(const std::string& text, std::size_t count) {
-  std::size_t i = 0;
-  for (std::size_t n = 0; i < text.size() && n < count; ++n) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return i;
-}
-
-std::size_t characterCount(const std::string& text) {
-  std::size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::vector<std::string> readLines(const std::filesystem::path& file) {
-  std::vector<std::string> lines;
-  std::ifstream in(file, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-}  // namespace
-
 ImportProtocol::ImportProtocol(std::filesystem::path workingDir)
-    : workingDir_(std::move(workingDir)) {}
+    : workingDir_(std::move(workingDir)) {
+  records_.addObserver(this);
+}
+
+ImportProtocol::~ImportProtocol() { records_.removeObserver(this); }
 
 void ImportProtocol::setObserver(ProtocolObserver* observer) { observer_ = observer; }
 
@@ -53,88 +22,102 @@ std::filesystem::path ImportProtocol::historyFile() const {
   return workingDir_ / (std::string(kLogName) + ".$$$");
 }
 
-void ImportProtocol::ListBoxItemsAdd(const std::string& s) {
-  lines_.push_back(s);
-  if (observer_) observer_->lineAppended(s);
+std::vector<std::string> ImportProtocol::lines() const {
+  std::vector<std::string> texts;
+  texts.reserve(lines_.size());
+  for (const ProtocolLine& line : lines_) texts.push_back(line.text);
+  return texts;
 }
 
-void ImportProtocol::ListBoxLastAdd(const std::string& s) {
-  if (lines_.empty()) lines_.emplace_back();
-  lines_.back() += s;
-  if (observer_) observer_->lastLineExtended(lines_.back());
+void ImportProtocol::recordAdded(std::size_t index, const runmodel::RunRecord& record) {
+  // This run's lines stand above the history, which the list holds only outside a run.
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), importLine(record));
+  if (!observer_) return;
+  if (index + 1 == lines_.size()) observer_->lineAppended(lines_[index]);
+  else notifyReset();
+}
+
+void ImportProtocol::recordUpdated(std::size_t index, const runmodel::RunRecord& record) {
+  lines_.at(index) = importLine(record);
+  if (!observer_) return;
+  if (index + 1 == lines_.size()) observer_->lastLineChanged(lines_[index]);
+  else notifyReset();
 }
 
 void ImportProtocol::loadLog() {
   std::error_code ec;
   if (!std::filesystem::exists(logFile(), ec)) return;
-  lines_ = readLines(logFile());
+  lines_.clear();
+  for (std::string& text : runmodel::readLogLines(logFile())) {
+    const LineStyle style = loggedLineStyle(text);
+    lines_.push_back({std::move(text), style});
+  }
   notifyReset();
 }
 
 void ImportProtocol::clear() {
   lines_.clear();
+  history_.clear();
+  records_.clear();
   notifyReset();
 }
 
 void ImportProtocol::pLogRunStart() {
-  if (lines_.empty()) return;
-  save(historyFile());
+  records_.clear();
+  history_ = std::move(lines_);
   lines_.clear();
+  if (history_.empty()) return;
+  std::vector<std::string> texts;
+  for (const ProtocolLine& line : history_) texts.push_back(line.text);
+  // Only a copy for a run that never ends: the history itself stays in memory.
+  std::string ignored;
+  runmodel::writeLogLines(historyFile(), texts, ignored);
   notifyReset();
 }
 
-void ImportProtocol::pLogRunEnd() {
-  ListBoxItemsAdd(separatorLine());
-  save(logFile());
-  std::error_code ec;
-  if (!std::filesystem::exists(historyFile(), ec)) return;
-  for (std::string& line : readLines(historyFile())) lines_.push_back(std::move(line));
-  std::filesystem::remove(historyFile(), ec);
-  save(logFile());
+bool ImportProtocol::pLogRunEnd(std::string& error) {
+  add(runmodel::textRecord(runmodel::RecordKind::Footer, ""));
+  lines_.insert(lines_.end(), history_.begin(), history_.end());
+  history_.clear();
+  const bool saved = runmodel::writeLogLines(logFile(), lines(), error);
+  logWriteFailed_ = !saved;
+  if (saved) {
+    std::error_code ec;
+    std::filesystem::remove(historyFile(), ec);
+  }
   notifyReset();
+  return saved;
 }
 
 void ImportProtocol::notifyReset() {
   if (observer_) observer_->linesReset(lines_);
 }
 
-bool ImportProtocol::save(const std::filesystem::path& file) const {
-  std::string content;
-  for (const std::string& line : lines_) content += line + "\r\n";
-  return platform::replaceFileContent(file, content);
+ProtocolLine importLine(const runmodel::RunRecord& record) {
+  return {runmodel::protocolLine(record, runmodel::ProtocolLayout::Import),
+          runmodel::lineStyle(record)};
 }
 
-std::string separatorLine() { return std::string(100, '='); }
+LineStyle loggedLineStyle(const std::string& line) {
+  const std::string status =
+      runmodel::leftCharacters(line, runmodel::import_columns::kStatus + 4);
+  const std::string head = runmodel::leftCharacters(line, runmodel::import_columns::kHeading);
+  if (runmodel::characterCount(status) > runmodel::import_columns::kHeading &&
+      status.substr(head.size()) == "Chyba")
+    return LineStyle::BoldRed;
+  const bool heading = head.rfind("SPOLOČNÉ", 0) == 0 || head.rfind("ORGANIZÁCIA", 0) == 0 ||
+                       head.rfind("  ROK ", 0) == 0;
+  return heading && runmodel::characterCount(line) >= runmodel::import_columns::kHeading
+             ? LineStyle::Bold
+             : LineStyle::Regular;
+}
 
 std::string fStrLengthLeft(const std::string& text, int len) {
-  if (len <= 0) return {};
-  std::string cut = text.substr(0, bytesOfCharacters(text, static_cast<std::size_t>(len)));
-  const std::size_t have = characterCount(cut);
-  cut.append(static_cast<std::size_t>(len) - have, ' ');
-  return cut;
+  return runmodel::alignLeft(text, len);
 }
 
 std::string fStrLengthRight(const std::string& text, int len) {
-  if (len <= 0) return {};
-  std::string cut = text.substr(0, bytesOfCharacters(text, static_cast<std::size_t>(len)));
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-  return std::string(static_cast<std::size_t>(len) - characterCount(cut), ' ') + cut;
-}
-
-std::string fIFTHENs(bool b, const std::string& s1, const std::string& s2) { return b ? s1 : s2; }
-
-std::string recordCountColumn(long long count) {
-  const std::string digits = std::to_string(count);
-  return digits.size() > 5 ? std::string("*****") : fStrLengthRight(digits, 5);
-}
-
-LineStyle importLineStyle(const std::string& line) {
-  if (line.find(" Chyba") != std::string::npos || line.find("Počet chýb") != std::string::npos)
-    return LineStyle::BoldRed;
-  if (line.find("SPOLOČNÉ") != std::string::npos || line.find("ORGANIZÁCIA") != std::string::npos ||
-      line.find("ROK ") != std::string::npos)
-    return LineStyle::Bold;
-  return LineStyle::Regular;
+  return runmodel::alignRight(text, len);
 }
 
 }  // namespace brvimp

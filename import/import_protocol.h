@@ -1,94 +1,125 @@
-// The protocol of an import run: the ordered lines the window's list shows, their history in
-// the log file "brvimp10.log", and the fixed-column text helpers the lines are built with.
+// The protocol of an import run: this run's records (shared/run) shown as lines above the
+// lines of earlier runs, and their history in the log file "brvimp10.log".
 //
-// The protocol is the one store of the lines; the window's list and the terminal printer of
-// the unattended mode observe it. A line is appended at the end or the last line is extended,
-// never any other line changed. Lines are UTF-8; the log files hold one line per text line,
-// ended by CR LF.
+// The records are the one store of what the run did; the window's list, the terminal printer
+// of the unattended mode, the report and the run's outcomes observe them. A line's text and
+// its style come from its record; lines of earlier runs, read back from the log, carry only
+// their text. The log file holds one line per text line, ended by CR LF.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "shared/run/protocol_format.h"
+#include "shared/run/run_protocol.h"
+
 namespace brvimp {
 
 // Base name of the protocol files.
 inline constexpr const char* kLogName = "brvimp10";
 
-// Sees every change of the protocol, in order.
+using runmodel::LineStyle;
+using runmodel::recordCountColumn;
+
+// A line as shown: its text and how it is drawn.
+struct ProtocolLine {
+  std::string text;
+  LineStyle style = LineStyle::Regular;
+  bool operator==(const ProtocolLine&) const = default;
+};
+
+// Sees every change of the shown lines, in order.
 class ProtocolObserver {
  public:
   virtual ~ProtocolObserver() = default;
-  // ListBoxItemsAdd: `line` was appended and is the new last line (select and show it).
-  virtual void lineAppended(const std::string& line) = 0;
-  // ListBoxLastAdd: the last line is now `line` (its whole new text).
-  virtual void lastLineExtended(const std::string& line) = 0;
+  // `line` was appended and is the new last line (select and show it).
+  virtual void lineAppended(const ProtocolLine& line) = 0;
+  // The last line is now `line` (a record completed).
+  virtual void lastLineChanged(const ProtocolLine& line) = 0;
   // The whole list changed at once (the log loaded, the list emptied, the history merged).
-  virtual void linesReset(const std::vector<std::string>& lines) = 0;
+  virtual void linesReset(const std::vector<ProtocolLine>& lines) = 0;
 };
 
-class ImportProtocol {
+class ImportProtocol : private runmodel::RecordObserver {
  public:
   // `workingDir`: where "brvimp10.log" and "brvimp10.$$$" lie (the process's working
   // directory in the programs).
   explicit ImportProtocol(std::filesystem::path workingDir);
+  ~ImportProtocol() override;
+  ImportProtocol(const ImportProtocol&) = delete;
+  ImportProtocol& operator=(const ImportProtocol&) = delete;
 
-  // At most one observer; nullptr removes it. The protocol does not own it.
+  // At most one line observer; nullptr removes it. The protocol does not own it.
   void setObserver(ProtocolObserver* observer);
+  // This run's records, for the observers of records (report, outcomes).
+  runmodel::RunProtocol& records() { return records_; }
+  const runmodel::RunProtocol& records() const { return records_; }
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  // Adds a record of this run; returns its number.
+  std::size_t add(runmodel::RunRecord record) { return records_.add(std::move(record)); }
+  // Completes record number `index` with `status`.
+  void complete(std::size_t index, runmodel::Status status) {
+    records_.complete(index, std::move(status));
+  }
+  void update(std::size_t index, runmodel::RunRecord record) {
+    records_.update(index, std::move(record));
+  }
 
-  // Appends line `s`.
-  void ListBoxItemsAdd(const std::string& s);
-  // Appends `s` to the last line (a first line when the list is empty).
-  void ListBoxLastAdd(const std::string& s);
+  // The lines shown: this run's, then those of earlier runs.
+  const std::vector<ProtocolLine>& shownLines() const { return lines_; }
+  std::vector<std::string> lines() const;
 
-  // FormCreate: the lines of "brvimp10.log", when it exists, become the list.
+  // The lines of "brvimp10.log", when it exists, become the list.
   void loadLog();
   // The delete command: the list becomes empty.
   void clear();
 
-  // A run starts: the lines shown so far go to "brvimp10.$$$" (replacing it), the list
-  // empties. Nothing happens when the list is empty.
+  // A run starts: the lines shown so far are kept aside as the history (also in
+  // "brvimp10.$$$", so a run that never ends leaves them on disk), the list empties.
   void pLogRunStart();
-  // A run ends: the separator line, the list saved to "brvimp10.log", then the lines of
-  // "brvimp10.$$$" (when it exists) appended below, the file deleted and the log saved again.
-  void pLogRunEnd();
+  // A run ends: the separator line, then this run's lines above the history saved to
+  // "brvimp10.log" (replacing it whole). False when the log could not be written; `error`
+  // then says why and the old log is left as it was.
+  bool pLogRunEnd(std::string& error);
+
+  // Whether the last pLogRunEnd could not write the log.
+  bool logWriteFailed() const { return logWriteFailed_; }
 
   std::filesystem::path logFile() const;      // workingDir/brvimp10.log
   std::filesystem::path historyFile() const;  // workingDir/brvimp10.$$$
 
  private:
+  void recordAdded(std::size_t index, const runmodel::RunRecord& record) override;
+  void recordUpdated(std::size_t index, const runmodel::RunRecord& record) override;
   void notifyReset();
-  bool save(const std::filesystem::path& file) const;
 
   std::filesystem::path workingDir_;
-  std::vector<std::string> lines_;
+  runmodel::RunProtocol records_;
+  std::vector<ProtocolLine> history_;
+  std::vector<ProtocolLine> lines_;
   ProtocolObserver* observer_ = nullptr;
+  bool logWriteFailed_ = false;
 };
 
-// The separator that ends every run: 100 "=".
-std::string separatorLine();
+// A record's line as the import shows it.
+ProtocolLine importLine(const runmodel::RunRecord& record);
 
-// The first `len` characters (not bytes: the text is UTF-8) of `text`, padded on the right
-// with spaces to exactly `len`.
+// The style of a line read back from the log, which keeps no record: by the columns the
+// import writes, so no name within a line can change it. A status "Chyba" in column 90 is
+// an error; a heading line (its status column reached, beginning with "SPOLOČNÉ",
+// "ORGANIZÁCIA" or "  ROK ") is bold.
+LineStyle loggedLineStyle(const std::string& line);
+
+// The first `len` characters of `text`, padded on the right to exactly `len`; and right
+// aligned without its trailing spaces (the protocol's column helpers).
 std::string fStrLengthLeft(const std::string& text, int len);
-// The first `len` characters of `text` without its trailing spaces, padded on the left with
-// spaces to exactly `len` (right alignment).
 std::string fStrLengthRight(const std::string& text, int len);
 // s1 when b, otherwise s2.
-std::string fIFTHENs(bool b, const std::string& s1, const std::string& s2);
-
-// A record count in the five columns of a table transfer line: right-aligned; a count that
-// needs more than five digits shows as "*****" rather than as its first five digits, which
-// would read as another number (the exact count goes to the run's report).
-std::string recordCountColumn(long long count);
-
-// Which drawing a protocol line gets in the import window.
-enum class LineStyle { Regular, Bold, BoldRed };
-// BoldRed when the line contains " Chyba" or "Počet chýb"; else Bold when it contains
-// "SPOLOČNÉ", "ORGANIZÁCIA" or "ROK "; else Regular. Exact, case included.
-LineStyle importLineStyle(const std::string& line);
+inline std::string fIFTHENs(bool b, const std::string& s1, const std::string& s2) {
+  return b ? s1 : s2;
+}
+// The separator that ends every run: 100 "=".
+inline std::string separatorLine() { return runmodel::importSeparator(); }
 
 }  // namespace brvimp

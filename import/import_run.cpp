@@ -1,6 +1,5 @@
 #include "import/import_run.h"
 
-#include <charconv>
 #include <chrono>
 #include <ctime>
 
@@ -11,6 +10,7 @@
 #include "import/code_page_precheck.h"
 #include "platform/ui/dialogs.h"
 #include "shared/file_ops.h"
+#include "shared/run/dictionary_tables.h"
 
 namespace brvimp {
 
@@ -22,18 +22,6 @@ using platform::ui::MessageKind;
 using platform::ui::showMessage;
 
 const std::string kCannotRun = "POZOR ! Import údajov nie je možné previesť !\r\r";
-
-// The sixteen tables of a year in their order; `gate` is the transfer whose success the
-// table depends on (0 = none).
-struct YearTable {
-  const char* code;
-  const char* destination;
-};
-constexpr YearTable kYearTables[16] = {
-    {"cale", "cis_ale"}, {"cdod", "cis_dod"}, {"cnor", "cis_nor"}, {"codo", "cis_odo"},
-    {"cpoh", "cis_poh"}, {"crok", "cis_rok"}, {"jeev", "jed_evi"}, {"kaev", "kar_evi"},
-    {"kapo", "kar_poh"}, {"kaes", "kar_evs"}, {"noev", "nor_evi"}, {"nopo", "nor_poh"},
-    {"prev", "pri_evi"}, {"prpo", "pri_poh"}, {"vyev", "vyd_evi"}, {"vypo", "vyd_poh"}};
 
 std::string nowText(const char* format) {
   const std::time_t t = std::time(nullptr);
@@ -58,6 +46,10 @@ std::string failureText() {
 
 }  // namespace
 
+using runmodel::RecordKind;
+using runmodel::Status;
+using runmodel::textRecord;
+
 ImportRun::ImportRun(ImportProtocol& protocol, ImportView& view, TfData& data, ImportPaths paths,
                      RunOptions options)
     : protocol_(protocol),
@@ -65,26 +57,44 @@ ImportRun::ImportRun(ImportProtocol& protocol, ImportView& view, TfData& data, I
       data_(data),
       paths_(std::move(paths)),
       options_(options),
-      transfer_(protocol, view, data, options.report) {}
+      transfer_(protocol, view, data) {
+  protocol_.records().addObserver(&recorder_);
+}
+
+ImportRun::~ImportRun() {
+  protocol_.records().removeObserver(&recorder_);
+  if (reportRecorder_) protocol_.records().removeObserver(&*reportRecorder_);
+}
 
 int ImportRun::gaugeMaximum(int catalogueRows, bool common) {
-  return 19 * catalogueRows + 1 + (common ? 2 : 0);
+  return runmodel::importGaugeMaximum(catalogueRows, common);
+}
+
+void ImportRun::refuse(const std::string& message, MessageKind kind) {
+  outcomes_.refuse(message);
+  showMessage(kind, message);
+}
+
+void ImportRun::failure(const std::string& message) {
+  outcomes_.failure(message);
+  showMessage(MessageKind::Error, message);
 }
 
 bool ImportRun::preconditions() {
   if (view_.dirImportText().empty()) {
-    showMessage(MessageKind::Error,
-                kCannotRun + "Vstupný adresár DOS nie je zadaný ! Pravdepodobne nie je "
-                             "inštalovaná verzia Kontaro(Dos) v7.40 !");
+    refuse(kCannotRun + "Vstupný adresár DOS nie je zadaný ! Pravdepodobne nie je "
+                        "inštalovaná verzia Kontaro(Dos) v7.40 !",
+           MessageKind::Error);
     return false;
   }
   if (view_.dirExportText().empty()) {
-    showMessage(MessageKind::Error, kCannotRun + "Výstupný adresár WIN nie je zadaný !");
+    refuse(kCannotRun + "Výstupný adresár WIN nie je zadaný !", MessageKind::Error);
     return false;
   }
   std::error_code ec;
   if (std::filesystem::exists(paths_.PathWin + "COMMON/bvcom.add", ec)) {
-    showMessage(MessageKind::Warning, kCannotRun + "Výstupný adresár WIN nie je prázdny !");
+    refuse(kCannotRun + "Výstupný adresár WIN nie je prázdny !\r" + paths_.PathWin,
+           MessageKind::Warning);
     return false;
   }
   // The export's text is checked before anything is created: a wrong code page would garble
@@ -95,30 +105,47 @@ bool ImportRun::preconditions() {
     switch (options_.codePage) {
       case CodePagePolicy::Ask:
         if (showMessage(MessageKind::Warning, warning + "\r\rPokračovať v importe ?",
-                        MessageButtons::YesNo) != MessageAnswer::Yes)
+                        MessageButtons::YesNo) != MessageAnswer::Yes) {
+          outcomes_.refuse(warning);
           return false;
+        }
         break;
       case CodePagePolicy::Refuse:
-        showMessage(MessageKind::Warning, warning);
+        refuse(warning, MessageKind::Warning);
         return false;
       case CodePagePolicy::Accept:
         showMessage(MessageKind::Warning, warning);
         break;
     }
   }
-  return showMessage(MessageKind::Confirmation, "Spustiť import údajov ?",
-                     MessageButtons::YesNo) == MessageAnswer::Yes;
+  if (showMessage(MessageKind::Confirmation, "Spustiť import údajov ?", MessageButtons::YesNo) !=
+      MessageAnswer::Yes) {
+    outcomes_.refuse("Import údajov nebol potvrdený");
+    return false;
+  }
+  return true;
 }
 
 int ImportRun::Import() {
   if (!preconditions()) return kNotStarted;
+  if (options_.report) {
+    if (!options_.report->open()) {
+      refuse(options_.report->error(), MessageKind::Error);
+      return kNotStarted;
+    }
+    reportRecorder_.emplace(*options_.report);
+    protocol_.records().addObserver(&*reportRecorder_);
+  }
 
   view_.setBusy(true);
   protocol_.pLogRunStart();
-  protocol_.ListBoxItemsAdd("IMPORT ÚDAJOV zo dňa " + nowText("%d.%m.%Y") + " čas " +
-                            nowText("%H:%M:%S"));
-  protocol_.ListBoxItemsAdd("Vstupný adresár DOS      : " + trimmed(view_.dirImportText()));
-  protocol_.ListBoxItemsAdd("Výstupný adresár WINDOWS : " + trimmed(view_.dirExportText()));
+  protocol_.add(textRecord(RecordKind::RunHeader, "IMPORT ÚDAJOV zo dňa " +
+                                                      nowText("%d.%m.%Y") + " čas " +
+                                                      nowText("%H:%M:%S")));
+  protocol_.add(textRecord(RecordKind::RunHeader,
+                           "Vstupný adresár DOS      : " + trimmed(view_.dirImportText())));
+  protocol_.add(textRecord(RecordKind::RunHeader,
+                           "Výstupný adresár WINDOWS : " + trimmed(view_.dirExportText())));
   view_.processEvents();
 
   int outcome = kDone;
@@ -129,42 +156,43 @@ int ImportRun::Import() {
   tOldOrg.TableName = "k___corg";
   const auto catalogue = engine::dbf::findFileNoCase(tOldOrg.DatabasePath(), "k___corg.dbf");
   std::string message;
+  auto catalogueFailure = [&](const std::string& text, int code) {
+    protocol_.add(textRecord(RecordKind::Message, text, Status::failed(text)));
+    outcome = code;
+  };
   if (!catalogue) {
-    protocol_.ListBoxItemsAdd(
-        "Pôvodný číselník organizácií neexistuje ! Pravdepodobne EXPORT nebol prevedený !");
-    outcome = kCatalogueMissing;
+    catalogueFailure(
+        "Pôvodný číselník organizácií neexistuje ! Pravdepodobne EXPORT nebol prevedený !",
+        kCatalogueMissing);
     disconnect = false;
   } else if (shared::fFileInUse(*catalogue)) {
-    protocol_.ListBoxItemsAdd(
-        "Pôvodný číselník organizácií nie je prístupný ! Pravdepodobne EXPORT nie je ukončený !");
-    outcome = kCatalogueInUse;
+    catalogueFailure(
+        "Pôvodný číselník organizácií nie je prístupný ! Pravdepodobne EXPORT nie je ukončený !",
+        kCatalogueInUse);
     disconnect = false;
   } else if (!TableTransfer::fOpenTable(tOldOrg, message)) {
-    protocol_.ListBoxItemsAdd("Pôvodný číselník organizácií sa nepodarilo otvoriť !");
-    outcome = kCatalogueNotOpened;
+    catalogueFailure("Pôvodný číselník organizácií sa nepodarilo otvoriť !", kCatalogueNotOpened);
   } else if (tOldOrg.RecordCount() < 1) {
-    protocol_.ListBoxItemsAdd("Pôvodný číselník organizácií je prázdny !");
-    outcome = kCatalogueEmpty;
+    catalogueFailure("Pôvodný číselník organizácií je prázdny !", kCatalogueEmpty);
   } else {
     view_.showProgress(true);
     view_.gaugeReset(gaugeMaximum(tOldOrg.RecordCount(), view_.commonChecked()));
-    protocol_.ListBoxItemsAdd(fStrLengthLeft("SPOLOČNÉ SÚBORY :", 89));
+    const std::size_t heading = protocol_.add(
+        textRecord(RecordKind::Heading, "SPOLOČNÉ SÚBORY :", Status::pending()));
     data_.ConCom.Disconnect();
-    std::error_code ec;
-    const bool common = std::filesystem::exists(data_.commonFile(), ec) ||
-                        data_.fCreateDatabaseCom();
+    const bool common = dictionaryReady(heading, data_.commonFile(),
+                                        [&] { return data_.fCreateDatabaseCom(); });
     if (!common) {
-      protocol_.ListBoxLastAdd("Chyba");
       view_.ProgressBarPlus(1);
       outcome = kCommonNotCreated;
     } else {
-      protocol_.ListBoxLastAdd("Ok");
       try {
         TfData::connectOnce(data_.ConCom, data_.commonFile());
+        protocol_.complete(heading, Status::ok());
       } catch (...) {
-        // Not named by the steps; reported like any other failure the run meets, and the
-        // organizations then fail one by one on the missing connection.
-        showMessage(MessageKind::Error, failureText());
+        const std::string text = failureText();
+        protocol_.complete(heading, Status::failed(text));
+        showMessage(MessageKind::Error, text);
       }
       view_.processEvents();
       for (tOldOrg.First(); !tOldOrg.Eof(); tOldOrg.Next()) importOrganization();
@@ -177,11 +205,35 @@ int ImportRun::Import() {
     data_.ConCom.Disconnect();
     data_.ConIco.Disconnect();
   }
-  protocol_.pLogRunEnd();
+  std::string logError;
+  if (!protocol_.pLogRunEnd(logError)) failure(logError);
+  if (options_.report && !options_.report->close()) failure(options_.report->error());
   view_.showProgress(false);
   summary(outcome);
   view_.setBusy(false);
   return outcome;
+}
+
+bool ImportRun::dictionaryReady(std::size_t heading, const std::filesystem::path& file,
+                                const std::function<bool()>& create) {
+  if (created_.count(file)) return true;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec)) {
+    // A dictionary left by an earlier run, or anything else at its place: this run did not
+    // make it, so nothing of this run may go into it.
+    const std::string text = "Databáza " + file.string() +
+                             " už existuje a nebola vytvorená týmto importom !";
+    protocol_.complete(heading, Status::failed(text));
+    showMessage(MessageKind::Error, "POZOR ! " + text);
+    return false;
+  }
+  if (!create()) {
+    protocol_.complete(heading, Status::failed("Databázu " + file.string() +
+                                               " nebolo možné vytvoriť !"));
+    return false;
+  }
+  created_.insert(file);
+  return true;
 }
 
 void ImportRun::importOrganization() {
@@ -193,102 +245,120 @@ void ImportRun::importOrganization() {
     Naz = org.FieldByName("Naz").AsString();
     Rok = org.FieldByName("Rok").AsString();
 
-    protocol_.ListBoxItemsAdd(
-        fStrLengthLeft("ORGANIZÁCIA " + printable(Ico) + " " + Naz + " :", 89));
+    const std::size_t heading = protocol_.add(textRecord(
+        RecordKind::Heading, "ORGANIZÁCIA " + Ico + " " + Naz + " :", Status::pending()));
     // The catalogue's values become directory names, file names and SQL text: a value that
     // would lead anywhere else refuses the row before anything is created for it.
-    if (const auto refusal = refuseCatalogueRow(Ico, Por, Rok)) {
-      protocol_.ListBoxLastAdd("Chyba");
-      protocol_.ListBoxItemsAdd("  " + refusal->protocolLine);
+    auto refusal = refuseCatalogueRow(Ico, Por, Rok);
+    if (!refusal) refusal = refuseSharedDictionary(Ico, Por, Rok, organizationCodes_, years_);
+    if (refusal) {
+      protocol_.complete(heading, Status::refused(refusal->protocolLine));
+      protocol_.add(textRecord(RecordKind::Message, "  " + refusal->protocolLine,
+                               Status::refused(refusal->protocolLine)));
       view_.ProgressBarPlus(1);
       showMessage(MessageKind::Error, refusal->message);
       return;
     }
-    std::error_code ec;
+    const std::string yyyy = fourDigitYear(catalogueYear(Rok));
+    organizationCodes_.emplace(Ico, Por);
+    years_.emplace(Ico, yyyy);
+
     const std::filesystem::path icoFile = data_.organizationFile(Ico);
     // The organization's connection stays open from one of its years to the next.
     if (data_.ConIco.ConnectPath != icoFile.string()) data_.ConIco.Disconnect();
-    if (!std::filesystem::exists(icoFile, ec) && !data_.fCreateDatabaseIco(Ico)) {
-      protocol_.ListBoxLastAdd("Chyba");
+    if (!dictionaryReady(heading, icoFile, [&] { return data_.fCreateDatabaseIco(Ico); })) {
       view_.ProgressBarPlus(1);
       return;
     }
-    protocol_.ListBoxLastAdd("Ok");
-    view_.ProgressBarPlus(1);
     TfData::connectOnce(data_.ConIco, icoFile);
-    transfer_.BatchMoveExecute("k" + Por + "__cobd", "cis_obd", "Ico");
+    protocol_.complete(heading, Status::ok());
     view_.ProgressBarPlus(1);
-
-    const int year = catalogueYear(Rok);
-    importYear(Ico, Por, Naz, year);
+    for (const runmodel::DictionaryTable& table :
+         runmodel::importedTables(runmodel::DictionaryKind::Organization)) {
+      transfer_.BatchMoveExecute(runmodel::dosTableName(table, Por, ""), std::string(table.table),
+                                 "Ico");
+      view_.ProgressBarPlus(1);
+    }
+    importYear(Ico, Por, Naz, yyyy);
     data_.ConIco.CloseCachedTables();
   } catch (...) {
-    showMessage(MessageKind::Error, "POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz +
-                                        " (" + Por + ") !\r\n" + failureText());
+    failure("POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz + " (" + Por + ") !\r\n" +
+            failureText());
   }
 }
 
 void ImportRun::importYear(const std::string& Ico, const std::string& Por, const std::string& Naz,
-                           int year) {
-  const std::string yyyy = fourDigitYear(year);
+                           const std::string& yyyy) {
   bool triggersOff = false;
+  std::size_t heading = 0;
   try {
     const std::string YY = yyyy.substr(2, 2);
-    protocol_.ListBoxItemsAdd(fStrLengthLeft("  ROK " + yyyy + " :", 89));
+    heading = protocol_.add(
+        textRecord(RecordKind::Heading, "  ROK " + yyyy + " :", Status::pending()));
     data_.ConRok.Disconnect();
-    std::error_code ec;
     const std::filesystem::path rokFile = data_.yearFile(Ico, yyyy);
-    if (!std::filesystem::exists(rokFile, ec) && !data_.fCreateDatabaseRok(Ico, yyyy)) {
-      protocol_.ListBoxLastAdd("Chyba");
+    if (!dictionaryReady(heading, rokFile, [&] { return data_.fCreateDatabaseRok(Ico, yyyy); })) {
       view_.ProgressBarPlus(1);
       return;
     }
-    protocol_.ListBoxLastAdd("Ok");
-    view_.ProgressBarPlus(1);
     TfData::connectOnce(data_.ConRok, rokFile);
+    // The copies must not run the stock triggers: they would book the movements into the
+    // balances on top of the copied balances.
     triggersOff = data_.fDatabaseRokTrigger(false);
+    if (!triggersOff) {
+      protocol_.complete(heading, Status::failed("Triggery sa nepodarilo vypnúť !"));
+      view_.ProgressBarPlus(1);
+      for (const runmodel::DictionaryTable& table :
+           runmodel::importedTables(runmodel::DictionaryKind::Year)) {
+        transfer_.skipTransfer(runmodel::dosTableName(table, Por, YY),
+                               "Neprenesené, triggery roku nie sú vypnuté !", true);
+        view_.ProgressBarPlus(1);
+      }
+      data_.ConRok.Disconnect();
+      return;
+    }
+    protocol_.complete(heading, Status::ok());
+    view_.ProgressBarPlus(1);
     transferYearTables(Por, YY);
     triggersOff = false;
-    data_.fDatabaseRokTrigger(true);
+    // The switch is stored in the dictionary: left off, the main module would book nothing.
+    if (!data_.fDatabaseRokTrigger(true)) {
+      const std::string text = "  Triggery roku " + yyyy + " sa nepodarilo zapnúť !";
+      protocol_.add(textRecord(RecordKind::Message, text, Status::failed(text)));
+    }
     data_.ConRok.CloseCachedTables();
     data_.ConRok.Disconnect();
   } catch (...) {
     const std::string text = failureText();
-    // The switch is stored in the dictionary: left off, the main module would book nothing.
-    if (triggersOff) data_.fDatabaseRokTrigger(true);
-    showMessage(MessageKind::Error, "POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz +
-                                        " (" + Por + ") roku " + yyyy + " !\r\n" + text);
+    if (protocol_.records().at(heading).status.kind == runmodel::StatusKind::Pending)
+      protocol_.complete(heading, Status::failed(text));
+    if (triggersOff && !data_.fDatabaseRokTrigger(true)) {
+      const std::string off = "  Triggery roku " + yyyy + " sa nepodarilo zapnúť !";
+      protocol_.add(textRecord(RecordKind::Message, off, Status::failed(off)));
+    }
+    failure("POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz + " (" + Por + ") roku " +
+            yyyy + " !\r\n" + text);
   }
 }
 
 void ImportRun::transferYearTables(const std::string& Por, const std::string& YY) {
-  auto move = [&](int i) {
-    return transfer_.BatchMoveExecute("k" + Por + YY + kYearTables[i].code,
-                                      kYearTables[i].destination, "Rok");
-  };
-  for (int i = 0; i < 7; ++i) {
-    move(i);
-    view_.ProgressBarPlus(1);
-  }
-  // Stock cards, then their opening entries and balances, only when the cards came over.
-  if (move(7)) {
-    view_.ProgressBarPlus(1);
-    move(8);
-    view_.ProgressBarPlus(1);
-    move(9);
-    view_.ProgressBarPlus(1);
-  } else {
-    view_.ProgressBarPlus(3);
-  }
-  // Norm sheets, receipts, issues: the lines only when their documents came over.
-  for (int first : {10, 12, 14}) {
-    if (move(first)) {
-      view_.ProgressBarPlus(1);
-      move(first + 1);
-      view_.ProgressBarPlus(1);
-    } else {
-      view_.ProgressBarPlus(2);
+  // The status of each table's transfer, for the tables that depend on it.
+  std::map<std::string, Status, std::less<>> copied;
+  std::set<std::string, std::less<>> ran;
+  for (const runmodel::DictionaryTable& table :
+       runmodel::importedTables(runmodel::DictionaryKind::Year)) {
+    const std::string source = runmodel::dosTableName(table, Por, YY);
+    if (!table.dependsOn.empty() && !ran.count(table.dependsOn)) {
+      // Lines without their documents or cards would hang in the air: not copied.
+      transfer_.skipTransfer(source,
+                             "Neprenesené, tabuľka " + std::string(table.dependsOn) +
+                                 " nebola prenesená !",
+                             copied[std::string(table.dependsOn)].countsAsFailure());
+    } else if (transfer_.BatchMoveExecute(source, std::string(table.table), "Rok")) {
+      ran.insert(std::string(table.table));
     }
+    copied[std::string(table.table)] = transfer_.lastStatus();
+    view_.ProgressBarPlus(1);
   }
 }
 

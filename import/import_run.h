@@ -4,6 +4,11 @@
 // message ends it. The window and the unattended mode run the same object.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "import/import_data.h"
@@ -11,7 +16,9 @@
 #include "import/import_protocol.h"
 #include "import/import_view.h"
 #include "import/table_transfer.h"
-#include "import/transfer_report.h"
+#include "platform/ui/dialogs.h"
+#include "shared/run/report_file.h"
+#include "shared/run/run_outcomes.h"
 
 namespace brvimp {
 
@@ -33,7 +40,8 @@ enum class CodePagePolicy { Ask, Refuse, Accept };
 
 struct RunOptions {
   CodePagePolicy codePage = CodePagePolicy::Ask;
-  TransferReport* report = nullptr;  // every table transfer, when given
+  // Receives every table record; opened (emptied) only once the run starts.
+  runmodel::ReportFile* report = nullptr;
 };
 
 class ImportRun {
@@ -44,18 +52,31 @@ class ImportRun {
   ImportRun(ImportProtocol& protocol, ImportView& view, TfData& data, ImportPaths paths,
             RunOptions options = {});
 
+  ~ImportRun();
+
   // Runs once; returns the outcome. Messages go through the dialog service.
   int Import();
+  // Every failure of the run, shown by a line or only by a message, and whether it was
+  // refused: the unattended mode's exit status comes from here.
+  const runmodel::RunOutcomes& outcomes() const { return outcomes_; }
 
   // The gauge's maximum for a catalogue of n rows (19 n + 1, + 2 with cbCommon).
   static int gaugeMaximum(int catalogueRows, bool common);
 
  private:
   bool preconditions();
+  void refuse(const std::string& message, platform::ui::MessageKind kind);
   void importOrganization();
   void importYear(const std::string& Ico, const std::string& Por, const std::string& Naz,
-                  int year);
+                  const std::string& yyyy);
   void transferYearTables(const std::string& Por, const std::string& YY);
+  // The failure of a step shown only by a message: the message, and the run's outcome.
+  void failure(const std::string& message);
+  // A dictionary file: true when it is there for this run (made by it now or earlier in the
+  // run); false, with the heading `heading` failed and reported, when it existed before the
+  // run or its creation failed.
+  bool dictionaryReady(std::size_t heading, const std::filesystem::path& file,
+                       const std::function<bool()>& create);
   void summary(int outcome) const;
 
   ImportProtocol& protocol_;
@@ -64,6 +85,14 @@ class ImportRun {
   ImportPaths paths_;
   RunOptions options_;
   TableTransfer transfer_;
+  runmodel::RunOutcomes outcomes_;
+  runmodel::OutcomeRecorder recorder_{outcomes_};
+  std::optional<runmodel::ReportRecorder> reportRecorder_;
+  // The dictionary files this run created: only these count as created when met again.
+  std::set<std::filesystem::path> created_;
+  // The catalogue rows met so far: the sequence code of each organization, its years.
+  std::map<std::string, std::string> organizationCodes_;
+  std::set<std::pair<std::string, std::string>> years_;
 };
 
 }  // namespace brvimp

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "engine/components/ads_content_check.h"
 #include "engine/dbf/file_lookup.h"
@@ -14,14 +15,6 @@ namespace brvimp {
 namespace {
 
 using platform::ui::MessageKind;
-
-// A protocol line holds one line: the line breaks of a message become blanks there (the
-// message box keeps them).
-std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
-}
 
 std::string trimmedCopy(const std::string& s) { return std::string(engine::trimBlanks(s)); }
 
@@ -43,6 +36,17 @@ std::string replaceAllNoCase(const std::string& text, const std::string& what,
 // The directory that holds T, for the messages of fOpenTable.
 std::string placeOf(const TAdsTable& T) { return T.DatabasePath() + "/" + T.TableName; }
 
+// The engine's error code of a failure, 0 when it is not an engine error.
+int engineCodeOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EADSDatabaseError& e) {
+    return static_cast<int>(e.ACEErrorCode());
+  } catch (...) {
+    return 0;
+  }
+}
+
 std::string failureText(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -55,9 +59,8 @@ std::string failureText(const std::exception_ptr& failure) {
 
 }  // namespace
 
-TableTransfer::TableTransfer(ImportProtocol& protocol, ImportView& view, TfData& data,
-                             TransferReport* report)
-    : protocol_(protocol), view_(view), data_(data), report_(report) {
+TableTransfer::TableTransfer(ImportProtocol& protocol, ImportView& view, TfData& data)
+    : protocol_(protocol), view_(view), data_(data) {
   AdsBatchMove.Mode = batCopy;
   AdsBatchMove.AbortOnKeyViol = false;
   AdsBatchMove.AbortOnProblem = false;
@@ -72,12 +75,14 @@ void TableTransfer::PathOld(const std::string& Tablename) {
   data_.tOld.TableName = Tablename + ".dbf";
 }
 
-bool TableTransfer::fOpenTable(TAdsTable& T, std::string& ErrMessage) {
+bool TableTransfer::fOpenTable(TAdsTable& T, std::string& ErrMessage, int* engineCode) {
   ErrMessage.clear();
+  if (engineCode) *engineCode = 0;
   try {
     T.Open();
     return true;
   } catch (const EADSDatabaseError& e) {
+    if (engineCode) *engineCode = static_cast<int>(e.ACEErrorCode());
     if (e.ACEErrorCode() == engine::code::TableNotFound) {
       ErrMessage = "Tabuľka " + placeOf(T) + " neexistuje !";
     } else if (e.ACEErrorCode() == engine::code::IndexMustBeRebuilt) {
@@ -124,45 +129,57 @@ std::string TableTransfer::destinationText() const {
   return text;
 }
 
+void TableTransfer::skipTransfer(const std::string& OldName, const std::string& reason,
+                                 bool becauseOfFailure) {
+  PathOld(OldName);
+  runmodel::RunRecord record;
+  record.kind = runmodel::RecordKind::TableTransfer;
+  record.source = data_.tOld.TableName;
+  record.sourcePath = data_.tOld.DatabasePath() + "/" + data_.tOld.TableName;
+  lastStatus_ = runmodel::Status::skipped(reason, becauseOfFailure);
+  record.status = lastStatus_;
+  protocol_.add(std::move(record));
+}
+
 bool TableTransfer::BatchMoveExecute(const std::string& OldName, const std::string& NewName,
                                      const std::string& Typ) {
+  using runmodel::Status;
   const auto started = std::chrono::steady_clock::now();
-  TransferRecord record;
-  auto finish = [&](long long destinationCount, const std::string& status) {
-    record.destinationCount = destinationCount;
+  runmodel::RunRecord record;
+  record.kind = runmodel::RecordKind::TableTransfer;
+  std::optional<std::size_t> shown;  // the record's number once its line is shown
+  auto finish = [&](Status status) {
     record.status = status;
     record.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (report_) report_->add(record);
+    lastStatus_ = status;
+    if (shown) protocol_.update(*shown, record);
+    else protocol_.add(record);
   };
 
   PathOld(OldName);
   TAdsTable& tOld = data_.tOld;
   TAdsTable& tNew = data_.tNew;
-  const std::string name14 = fStrLengthLeft("  " + tOld.TableName, 14);
   const auto sourceFile = engine::dbf::findFileNoCase(tOld.DatabasePath(), tOld.TableName);
-  record.source = sourceFile ? sourceFile->string() : tOld.DatabasePath() + "/" + tOld.TableName;
+  record.source = tOld.TableName;
+  record.sourcePath =
+      sourceFile ? sourceFile->string() : tOld.DatabasePath() + "/" + tOld.TableName;
 
   if (!sourceFile) {
-    const std::string status = "?       Pôvodný súbor neexistuje !";
-    protocol_.ListBoxItemsAdd(name14 + std::string(73, ' ') + "  " + status);
-    finish(-1, status);
+    // Every table of a year is exported, empty or not: a missing one is an incomplete export.
+    finish(Status::skipped(kSourceMissing, true));
     return false;
   }
   std::string message;
-  if (!fOpenTable(tOld, message)) {
-    const std::string status = "Chyba ! " + oneLine(message);
-    protocol_.ListBoxItemsAdd(name14 + std::string(73, ' ') + "  " + status);
-    finish(-1, status);
+  int code = 0;
+  if (!fOpenTable(tOld, message, &code)) {
+    finish(Status::failed(message, code));
     return false;
   }
   const long long n = tOld.RecordCount();
   record.sourceCount = n;
-  const std::string sourceColumns = name14 + "  (" + recordCountColumn(n) + " záz.)  ";
   if (n < 1) {
-    const std::string status = "?       Pôvodný súbor je prázdny !";
-    protocol_.ListBoxItemsAdd(sourceColumns + std::string(57, ' ') + "  " + status);
-    finish(-1, status);
+    finish(Status::skipped(kSourceEmpty));
     return false;
   }
 
@@ -172,17 +189,17 @@ bool TableTransfer::BatchMoveExecute(const std::string& OldName, const std::stri
   if (kind == "ico") tNew.AdsConnection = &data_.ConIco;
   if (kind == "rok") tNew.AdsConnection = &data_.ConRok;
   tNew.TableName = NewName;
-  const std::string destination = destinationText();
-  record.destination = tNew.DatabasePath() + "/" + tNew.TableName;
-  protocol_.ListBoxItemsAdd(sourceColumns + fStrLengthLeft(destination, 43));
+  record.destination = destinationText();
+  record.destinationPath = tNew.DatabasePath() + "/" + tNew.TableName;
+  record.status = Status::pending();
+  shown = protocol_.add(record);
   view_.processEvents();
 
   bool result = false;
   long long m = 0;
-  std::string status;
-  record.contentCheck = "not checked";
-  if (!fOpenTable(tNew, message)) {
-    status = "Chyba ! " + oneLine(message);
+  Status status;
+  if (!fOpenTable(tNew, message, &code)) {
+    status = Status::failed(message, code);
   } else {
     std::exception_ptr failure;
     AdsBatchMove.Source = &tOld;
@@ -200,34 +217,35 @@ bool TableTransfer::BatchMoveExecute(const std::string& OldName, const std::stri
     AdsBatchMove.OnCopyProgress = nullptr;
     if (failure) {
       const std::string text = failureText(failure);
-      status = "Chyba ! " + oneLine(text);
+      status = Status::failed(text, engineCodeOf(failure));
       m = 0;
       platform::ui::showMessage(MessageKind::Error, text);
     } else {
       result = true;
       if (m != n) {
-        status = "Chyba ! Počty záznamov nesúhlasia !";
+        status = Status::failed(kCountsDiffer);
       } else {
         // Equal counts say nothing of the rows themselves; their content must agree too.
         TableContentComparison comparison;
         if (AdsCompareCopiedContents(AdsBatchMove.CopiedContent(), tOld.Handle(), tNew.Handle(),
                                      &comparison) != 0) {
           std::string why;
-          AdsGetLastError(nullptr, &why);
-          status = "Chyba ! " + oneLine(why);
+          UNSIGNED32 engineCode = 0;
+          AdsGetLastError(&engineCode, &why);
+          status = Status::failed(why, static_cast<int>(engineCode));
         } else if (comparison.equal()) {
-          status = "Ok";
-          record.contentCheck = "equal";
+          status = Status::ok();
+          record.contentCheck = runmodel::ContentCheck::Equal;
         } else {
-          status = kContentDiffers;
-          record.contentCheck = "different";
+          status = Status::failed(kContentDiffers);
+          record.contentCheck = runmodel::ContentCheck::Different;
         }
       }
     }
   }
-  protocol_.ListBoxLastAdd("  (" + recordCountColumn(m) + " záz.)" + "  " + status);
+  record.destinationCount = m;
+  finish(status);
   view_.processEvents();
-  finish(m, status);
   return result;
 }
 

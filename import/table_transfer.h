@@ -11,28 +11,33 @@
 #include "import/import_data.h"
 #include "import/import_protocol.h"
 #include "import/import_view.h"
-#include "import/transfer_report.h"
+#include "shared/run/run_record.h"
 
 namespace brvimp {
 
 class TableTransfer {
  public:
   // The source directory is the view's dirImportText(), the text shortened in destinations
-  // its dirExportText(). Every transfer is also added to `report` when given.
-  TableTransfer(ImportProtocol& protocol, ImportView& view, TfData& data,
-                TransferReport* report = nullptr);
+  // its dirExportText(). Each transfer is one table transfer record of the protocol.
+  TableTransfer(ImportProtocol& protocol, ImportView& view, TfData& data);
 
   // OldName: DOS table without ".dbf"; NewName: destination table; Typ: "Com", "Ico" or
   // "Rok" (any case), the connection of the destination. True when the copy ran, whatever
   // the counts. Errors while binding the destination pass to the caller.
   bool BatchMoveExecute(const std::string& OldName, const std::string& NewName,
                         const std::string& Typ);
+  // The status the last transfer ended with.
+  const runmodel::Status& lastStatus() const { return lastStatus_; }
+  // A transfer not run: its own record, skipped for `reason`; with `becauseOfFailure` (what
+  // it depends on failed) a failure of the run.
+  void skipTransfer(const std::string& OldName, const std::string& reason, bool becauseOfFailure);
   // tOld closed and pointed at the DOS export directory and Tablename + ".dbf" (the file's
   // name as it lies there, found without regard to case).
   void PathOld(const std::string& Tablename);
 
-  // Opens T; on failure shows the message, puts its text into ErrMessage and returns false.
-  static bool fOpenTable(TAdsTable& T, std::string& ErrMessage);
+  // Opens T; on failure shows the message, puts its text into ErrMessage (and the engine's
+  // error code, 0 for another error, into `engineCode` when given) and returns false.
+  static bool fOpenTable(TAdsTable& T, std::string& ErrMessage, int* engineCode = nullptr);
   // Rebuilds T's indexes on an exclusive open; errors pass to the caller.
   static void ReindexTable(TAdsTable& T);
 
@@ -41,15 +46,17 @@ class TableTransfer {
 
  private:
   std::string destinationText() const;
-  void finishLine(long long destinationCount, const std::string& status);
 
   ImportProtocol& protocol_;
   ImportView& view_;
   TfData& data_;
-  TransferReport* report_;
+  runmodel::Status lastStatus_;
 };
 
-// The status of a copy whose counts are equal but whose content is not.
-inline constexpr const char* kContentDiffers = "Chyba ! Obsah záznamov nesúhlasí !";
+// The message of a copy whose counts are equal but whose content is not.
+inline constexpr const char* kContentDiffers = "Obsah záznamov nesúhlasí !";
+inline constexpr const char* kCountsDiffer = "Počty záznamov nesúhlasia !";
+inline constexpr const char* kSourceMissing = "Pôvodný súbor neexistuje !";
+inline constexpr const char* kSourceEmpty = "Pôvodný súbor je prázdny !";
 
 }  // namespace brvimp

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "shared/run/text_columns.h"
+
 namespace brvimp {
 
 TerminalView::TerminalView(std::string dirImport, std::string dirExport, bool common,
@@ -25,7 +27,7 @@ void TerminalView::ProgressBarPlus(int i) {
 
 void TerminalView::recordsCopied(const std::string& table, long long records) {
   if (!showCopyProgress_) return;
-  progress_ << "\r  " << table << ": " << records << " záz. ..." << std::flush;
+  progress_ << "\r  " << runmodel::printableLine(table) << ": " << records << " záz. ..." << std::flush;
   progressShown_ = true;
 }
 
@@ -37,12 +39,11 @@ void TerminalView::clearProgress() {
 
 void TerminalView::print(const std::string& line) {
   clearProgress();
-  if (line.find("Chyba") != std::string::npos) sawError_ = true;
   lines_ << line << '\n' << std::flush;
 }
 
-void TerminalView::lineAppended(const std::string& line) { print(line); }
+void TerminalView::lineAppended(const ProtocolLine& line) { print(line.text); }
 
-void TerminalView::lastLineExtended(const std::string& line) { print(line); }
+void TerminalView::lastLineChanged(const ProtocolLine& line) { print(line.text); }
 
 }  // namespace brvimp

@@ -28,16 +28,14 @@ class TerminalView : public ImportView, public ProtocolObserver {
   void setBusy(bool) override {}
   void processEvents() override {}
 
-  // --- ProtocolObserver: a line as it is appended, an extended line as the completed line;
-  // the history the run merges at its end is not printed again.
-  void lineAppended(const std::string& line) override;
-  void lastLineExtended(const std::string& line) override;
-  void linesReset(const std::vector<std::string>&) override {}
+  // --- ProtocolObserver: a line as it is appended, a completed line again whole; the
+  // history the run merges at its end is not printed again.
+  void lineAppended(const ProtocolLine& line) override;
+  void lastLineChanged(const ProtocolLine& line) override;
+  void linesReset(const std::vector<ProtocolLine>&) override {}
 
   int gaugePosition() const { return gaugePosition_; }
   int gaugeMaximum() const { return gaugeMaximum_; }
-  // Whether a line printed so far carries "Chyba".
-  bool sawError() const { return sawError_; }
 
  private:
   void print(const std::string& line);
@@ -53,7 +51,6 @@ class TerminalView : public ImportView, public ProtocolObserver {
   bool progressShown_ = false;
   int gaugePosition_ = 0;
   int gaugeMaximum_ = 0;
-  bool sawError_ = false;
 };
 
 }  // namespace brvimp

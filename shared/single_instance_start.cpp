@@ -1,7 +1,11 @@
 #include "shared/single_instance_start.h"
 
+#include "platform/ui/dialogs.h"
 #include "platform/ui/message_box_dialogs.h"
 #include "platform/ui/single_instance.h"
+#include "shared/run/password_settings.h"
+
+#include <exception>
 
 namespace shared {
 
@@ -30,7 +34,19 @@ int runInstance(QApplication& app, InstanceClaim claim, const ProgramIdentity& p
   std::optional<platform::ui::ScopedDialogService> dialogs;
   if (options.useMessageBoxes) dialogs.emplace(messageBoxes);
 
-  std::unique_ptr<QWidget> window = create();
+  // The windows log in with the password settings: a refused settings file is said once and
+  // ends the start, rather than escaping from the window's construction.
+  if (const auto problem = runmodel::passwordSettingsProblem()) {
+    platform::ui::showMessage(platform::ui::MessageKind::Error, *problem);
+    return kExitRefusedSettings;
+  }
+  std::unique_ptr<QWidget> window;
+  try {
+    window = create();
+  } catch (const std::exception& e) {
+    platform::ui::showMessage(platform::ui::MessageKind::Error, e.what());
+    return 1;
+  }
   if (!window) return 1;
   window->setObjectName(QString::fromStdString(program.windowClass));
 

@@ -35,6 +35,8 @@ inline const ProgramIdentity kReindexProgram{"TfBrvnIndexMain", "Trivax-Brvn-Ind
 
 // Exit status of a start that ended because another instance runs or is starting.
 inline constexpr int kExitAnotherInstance = 2;
+// The password settings file was refused: the program did not start.
+inline constexpr int kExitRefusedSettings = 2;
 
 struct StartOptions {
   // Where the instance socket and the mutex's lock file lie; the user's runtime directory

@@ -2,6 +2,12 @@
 // change runs in a savepoint, and the files it wrote follow the store's commit or rollback.
 #include "engine/store/dictionary.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <atomic>
 
 #include "engine/error.h"
@@ -44,8 +50,27 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
     throw Error(code::FileCannotBeOpened,
                 "directory " + file.parent_path().string() + " cannot be created: " + ec.message(),
                 file.string());
-  std::string hash = hashPassword(adminPassword);
-  sqlite3* db = openStore(file, true);
+  // The file is claimed before the slow hashing: of two creations of one file only one gets
+  // it, and the other never opens, fills or removes a file it did not make.
+  const int claim = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (claim < 0) {
+    if (errno == EEXIST)
+      throw Error(code::DictionaryExists, "dictionary " + file.string() + " already exists",
+                  file.string());
+    throw Error(code::FileCannotBeOpened,
+                "dictionary " + file.string() + " cannot be created: " + std::strerror(errno),
+                file.string());
+  }
+  ::close(claim);
+  std::string hash;
+  sqlite3* db = nullptr;
+  try {
+    hash = hashPassword(adminPassword);
+    db = openStore(file, true);
+  } catch (...) {
+    std::filesystem::remove(file, ec);  // the empty file claimed above
+    throw;
+  }
   try {
     exec(db, "BEGIN");
     createCatalog(db);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace brvimp {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using namespace test_support;
 
@@ -29,11 +31,14 @@ struct Result {
 Result runBatch(const ImportLayout& layout, const std::string& extra = "") {
   const std::filesystem::path out = layout.root() / "stdout.txt";
   const std::filesystem::path err = layout.root() / "stderr.txt";
+  const bool deleting = extra.find("--delete-data") != std::string::npos;
   const std::string command = "cd '" + layout.workDir().string() + "' && XDG_RUNTIME_DIR='" +
-                              layout.runtimeDir().string() + "' '" BRVIMP10_PATH "' --batch" +
+                              layout.runtimeDir().string() + "' XDG_DATA_HOME='" +
+                              (layout.root() / "share").string() + "' '" BRVIMP10_PATH "' --batch" +
                               " --install-dir '" + layout.installDir().string() + "'" +
-                              " --dos-dir '" + layout.exportDir().string() + "'" + extra + " > '" +
-                              out.string() + "' 2> '" + err.string() + "'";
+                              (deleting ? std::string()
+                                        : " --dos-dir '" + layout.exportDir().string() + "'") +
+                              extra + " > '" + out.string() + "' 2> '" + err.string() + "'";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
 }
@@ -96,7 +101,10 @@ void expectFixtureProtocol(const std::vector<std::string>& run, const std::strin
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "  k119noev.dbf  (    0 záz.)  " + std::string(57, ' ') +
                         "  ?       Pôvodný súbor je prázdny !");
-  EXPECT_FALSE(lineOf(run, "k119nopo.dbf"));
+  // What depends on an empty table is not copied, and says so on a line of its own.
+  const std::string* skipped = lineOf(run, "k119nopo.dbf");
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(columns(*skipped, 90, 60), "?       Neprenesené, tabuľka nor_evi nebola prenesená !     ");
 
   const std::string* duplicate = lineOf(run, "k218nopo.dbf");
   ASSERT_TRUE(duplicate);
@@ -105,7 +113,6 @@ void expectFixtureProtocol(const std::vector<std::string>& run, const std::strin
                 fStrLengthLeft(".../BRVN-D10/87654321/ROK-2018/nor_poh", 43) + "  (    0 záz.)  ");
   EXPECT_THAT(columns(*duplicate, 90, 8), "Chyba ! ");
   EXPECT_THAT(*duplicate, HasSubstr("20181017;1;3;02.015;I;1;1"));
-  EXPECT_EQ(importLineStyle(*duplicate), LineStyle::BoldRed);
 
   for (const char* heading : {"  ROK 2018 :", "  ROK 2019 :"})
     EXPECT_NE(std::find(run.begin(), run.end(), fStrLengthLeft(heading, 89) + "Ok"), run.end())
@@ -130,24 +137,35 @@ TEST(BatchImport, FixtureExportThenRefusalThenRunAgainWithHistory) {
 
   // One JSON object per transfer, exact counts, the content compared on every copy that ran.
   const std::vector<std::string> records = splitLines(readFile(report));
-  EXPECT_EQ(records.size(), 48u);
+  EXPECT_EQ(records.size(), 51u);
   int equal = 0;
   for (const std::string& r : records) {
-    if (r.find("\"status\":\"Ok\"") == std::string::npos) continue;
+    if (r.find("\"status\":\"ok\"") == std::string::npos) continue;
     ++equal;
     EXPECT_THAT(r, HasSubstr("\"content_check\":\"equal\""));
   }
   EXPECT_EQ(equal, 45);
 
-  // A second run while the common dictionary exists is refused and changes nothing.
+  // A second run while the common dictionary exists is refused, names the directory and how
+  // to clear it, and changes nothing: not the log, not the report.
   const std::string logBefore = readFile(layout.workDir() / "brvimp10.log");
-  const Result refused = runBatch(layout);
+  const std::string reportBefore = readFile(report);
+  const Result refused = runBatch(layout, " --report '" + report.string() + "'");
   EXPECT_EQ(refused.status, 2);
   EXPECT_THAT(refused.err, HasSubstr("Výstupný adresár WIN nie je prázdny !"));
+  EXPECT_THAT(refused.err, HasSubstr(layout.pathWin().string()));
+  EXPECT_THAT(refused.err, HasSubstr("brvimp10 --batch --delete-data"));
   EXPECT_EQ(readFile(layout.workDir() / "brvimp10.log"), logBefore);
+  EXPECT_EQ(readFile(report), reportBefore);
 
-  // With the data deleted, the run goes through again and the log keeps the first run below.
-  std::filesystem::remove_all(layout.pathWin());
+  // The data goes to the trash, the log is deleted; the run goes through again.
+  const Result deleted = runBatch(layout, " --delete-data");
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_THAT(deleted.err, HasSubstr("Vymazanie aktuálneho adresára databáz bolo úspešné !"));
+  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+  EXPECT_TRUE(std::filesystem::exists(layout.root() / "share" / "Trash" / "files"));
+  EXPECT_FALSE(std::filesystem::exists(layout.workDir() / "brvimp10.log"));
+  std::ofstream(layout.workDir() / "brvimp10.log", std::ios::binary) << logBefore;
   const Result second = runBatch(layout);
   EXPECT_EQ(second.status, 1) << second.err;
   const std::string text = readFile(layout.workDir() / "brvimp10.log");
@@ -176,6 +194,56 @@ TEST(BatchImport, AnotherInstanceRefusesTheRun) {
   const Result result = runBatch(layout);
   EXPECT_EQ(result.status, 2);
   EXPECT_THAT(result.err, HasSubstr("another instance"));
+  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+}
+
+TEST(BatchImport, AnImportOfAnotherLoginRefusesTheRun) {
+  ImportLayout layout;
+  // Another login has its own runtime directory; the lock beside the data is the same.
+  std::error_code ec;
+  auto held = platform::NamedMutex::tryAcquire("brvimp10-import", ec, layout.pathDat());
+  ASSERT_TRUE(held) << ec.message();
+  const Result result = runBatch(layout);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_THAT(result.err, HasSubstr("another import of the data directory"));
+  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+}
+
+TEST(BatchImport, FilesThatCannotBeWrittenFailTheRun) {
+  ImportLayout layout;
+  // The report on a full disk.
+  const Result full = runBatch(layout, " --report /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_THAT(full.err, HasSubstr("/dev/full"));
+  EXPECT_THAT(full.out, Not(HasSubstr("Report:")));
+
+  // The log at a place that cannot hold it: not named as written.
+  ImportLayout second;
+  std::filesystem::create_directory(second.workDir() / "brvimp10.log");
+  const Result noLog = runBatch(second);
+  EXPECT_EQ(noLog.status, 1);
+  EXPECT_THAT(noLog.err, HasSubstr("brvimp10.log"));
+  EXPECT_THAT(noLog.out, Not(HasSubstr("Protokol:")));
+}
+
+TEST(BatchImport, ARefusedPasswordFileIsAMessageNotACrash) {
+  ImportLayout layout;
+  const std::filesystem::path config = layout.root() / "config";
+  std::filesystem::create_directories(config / "brvn");
+  std::ofstream(config / "brvn" / "passwords.ini") << "[passwords]\nadmin=x\n";
+  std::filesystem::permissions(config / "brvn" / "passwords.ini",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::others_read);
+  const Result refused = [&] {
+    const std::string command = "cd '" + layout.workDir().string() + "' && XDG_CONFIG_HOME='" +
+                                config.string() + "' XDG_RUNTIME_DIR='" +
+                                layout.runtimeDir().string() + "' '" BRVIMP10_PATH "' --batch" +
+                                " --install-dir '" + layout.installDir().string() + "' 2>&1";
+    const int raw = std::system((command + " > '" + (layout.root() / "p.txt").string() + "'").c_str());
+    return Result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(layout.root() / "p.txt"), ""};
+  }();
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_THAT(refused.out, HasSubstr("passwords.ini"));
   EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
 }
 

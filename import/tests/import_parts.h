@@ -12,11 +12,24 @@
 #include "import/import_protocol.h"
 #include "import/terminal_view.h"
 #include "import/tests/import_layout.h"
-#include "import/transfer_report.h"
+#include "shared/run/run_protocol.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp::test_support {
 
+// The table records of a protocol, each as it was completed.
+struct TableRecords : runmodel::RecordObserver {
+  void recordAdded(std::size_t, const runmodel::RunRecord& r) override { keep(r); }
+  void recordUpdated(std::size_t, const runmodel::RunRecord& r) override { keep(r); }
+  void keep(const runmodel::RunRecord& r) {
+    if (r.kind == runmodel::RecordKind::TableTransfer &&
+        r.status.kind != runmodel::StatusKind::Pending)
+      records.push_back(r);
+  }
+  std::vector<runmodel::RunRecord> records;
+};
+
+template <class Data = TfData>
 struct DataModuleParts {
   explicit DataModuleParts(const ImportLayout& l)
       : reporter(l.pathRoot(), "1.0.0.2", "23.07.2018"), data(reporter, l.workDir()) {
@@ -27,24 +40,26 @@ struct DataModuleParts {
   platform::ui::ScriptedDialogService dialogs;
   platform::ui::ScopedDialogService scoped{dialogs};
   ErrorReporter reporter;
-  TfData data;
+  Data data;
 };
 
 // `View` is TerminalView or a test's view derived from it; `dirExport` is the text of the
 // WIN directory the view gives.
-template <class View = TerminalView>
-struct RunParts : DataModuleParts {
+template <class View = TerminalView, class Data = TfData>
+struct RunParts : DataModuleParts<Data> {
   RunParts(ImportLayout& l, const std::string& dirExport)
-      : DataModuleParts(l),
+      : DataModuleParts<Data>(l),
         layout(l),
         protocol(l.workDir()),
-        view(l.exportDir().string() + "/", dirExport, true, out, out, false) {}
+        view(l.exportDir().string() + "/", dirExport, true, out, out, false) {
+    protocol.records().addObserver(&report);
+  }
 
   ImportLayout& layout;
   ImportProtocol protocol;
   std::ostringstream out;
   View view;
-  TransferList report;
+  TableRecords report;
 };
 
 }  // namespace brvimp::test_support

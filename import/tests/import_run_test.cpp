@@ -45,10 +45,13 @@ struct Harness : RunParts<TestView> {
   explicit Harness(ImportLayout& l) : RunParts(l, l.pathDat()) { protocol.setObserver(&view); }
   int run() {
     ImportRun importRun(protocol, view, data, {layout.pathRoot(), data.PathDat, data.PathWin},
-                        {CodePagePolicy::Refuse, &report});
-    return importRun.Import();
+                        {CodePagePolicy::Refuse});
+    const int outcome = importRun.Import();
+    exitStatus = importRun.outcomes().exitStatus();
+    return outcome;
   }
   std::vector<Message> messages() const { return dialogs.messages(); }
+  int exitStatus = -1;
 };
 
 // Keeps only the catalogue rows whose record number is in `keep` (1-based), and lets `edit`

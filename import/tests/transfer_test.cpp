@@ -9,6 +9,7 @@
 #include "import/tests/import_parts.h"
 #include "platform/ui/dialogs.h"
 #include "scripts/dictionary_creation.h"
+#include "shared/run/text_columns.h"
 
 namespace brvimp {
 namespace {
@@ -22,7 +23,7 @@ using namespace test_support;
 // A dictionary of test tables below the layout's root, connected as ConCom of a data module.
 struct TransferHarness : RunParts<> {
   explicit TransferHarness(ImportLayout& l)
-      : RunParts(l, l.root().string() + "/"), transfer(protocol, view, data, &report) {
+      : RunParts(l, l.root().string() + "/"), transfer(protocol, view, data) {
     const std::filesystem::path file = l.root() / "TEST" / "bvtest.add";
     scripts::createDictionaryFile(l.root(), file);
     scripts::connectAdministrator(data.ConCom, file);
@@ -47,7 +48,7 @@ TEST(TableTransfer, EqualCountsWithOtherContentAreAnError) {
                               fStrLengthLeft(".../TEST/cis_ale", 43) +
                               "  (    8 záz.)  Chyba ! Obsah záznamov nesúhlasí !");
   ASSERT_EQ(h.report.records.size(), 1u);
-  EXPECT_EQ(h.report.records[0].contentCheck, "different");
+  EXPECT_EQ(h.report.records[0].contentCheck, runmodel::ContentCheck::Different);
   EXPECT_EQ(h.report.records[0].sourceCount, 8);
   EXPECT_EQ(h.report.records[0].destinationCount, 8);
   EXPECT_TRUE(h.dialogs.messages().empty());
@@ -56,7 +57,7 @@ TEST(TableTransfer, EqualCountsWithOtherContentAreAnError) {
   h.sql("CREATE TABLE cis_al2 ( rCis Char(15), rDas Char(1), Ale Char(50) ) IN DATABASE;");
   EXPECT_TRUE(h.transfer.BatchMoveExecute("k118cale", "cis_al2", "com"));
   EXPECT_THAT(h.lastLine(), ::testing::EndsWith("  (    8 záz.)  Ok"));
-  EXPECT_EQ(h.report.records[1].contentCheck, "equal");
+  EXPECT_EQ(h.report.records[1].contentCheck, runmodel::ContentCheck::Equal);
 }
 
 TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
@@ -66,16 +67,17 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
     const char* oldName;
     const char* newName;
     bool result;
+    runmodel::StatusKind status;
     std::function<std::string(TransferHarness&)> line;      // the whole protocol line
     std::function<std::string(TransferHarness&)> message;   // "" for none
   };
   const std::vector<Case> cases = {
-      {"source missing", [](TransferHarness&) {}, "k119kaev", "cis_ale", false,
+      {"source missing", [](TransferHarness&) {}, "k119kaev", "cis_ale", false, runmodel::StatusKind::Skipped,
        [](TransferHarness&) {
          return "  k119kaev.dbf" + std::string(73, ' ') + "  ?       Pôvodný súbor neexistuje !";
        },
        [](TransferHarness&) { return std::string(); }},
-      {"source empty", [](TransferHarness&) {}, "k119noev", "cis_ale", false,
+      {"source empty", [](TransferHarness&) {}, "k119noev", "cis_ale", false, runmodel::StatusKind::Skipped,
        [](TransferHarness&) {
          return "  k119noev.dbf  (    0 záz.)  " + std::string(57, ' ') +
                 "  ?       Pôvodný súbor je prázdny !";
@@ -85,7 +87,7 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
        [](TransferHarness& h) {
          std::filesystem::resize_file(h.layout.exportDir() / "k118cdod.dbf", 100);
        },
-       "k118cdod", "cis_ale", false,
+       "k118cdod", "cis_ale", false, runmodel::StatusKind::Failed,
        [](TransferHarness& h) {
          return "  k118cdod.dbf" + std::string(73, ' ') + "  Chyba ! Tabuľka " +
                 h.layout.exportDir().string() + "/k118cdod.dbf  ";
@@ -93,7 +95,18 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
        [](TransferHarness& h) {
          return "Tabuľka " + h.layout.exportDir().string() + "/k118cdod.dbf\r\r";
        }},
-      {"destination missing", [](TransferHarness&) {}, "k118cale", "nie_je", false,
+      {"source is a directory",
+       [](TransferHarness& h) {
+         std::filesystem::remove(h.layout.exportDir() / "k118cdod.dbf");
+         std::filesystem::create_directory(h.layout.exportDir() / "k118cdod.dbf");
+       },
+       // No table file: the export is incomplete, which fails the run (see the record).
+       "k118cdod", "cis_ale", false, runmodel::StatusKind::Skipped,
+       [](TransferHarness&) {
+         return "  k118cdod.dbf" + std::string(73, ' ') + "  ?       Pôvodný súbor neexistuje !";
+       },
+       [](TransferHarness&) { return std::string(); }},
+      {"destination missing", [](TransferHarness&) {}, "k118cale", "nie_je", false, runmodel::StatusKind::Failed,
        [](TransferHarness& h) {
          return "  k118cale.dbf  (    8 záz.)  " + fStrLengthLeft(".../TEST/nie_je", 43) +
                 "  (    0 záz.)  Chyba ! Tabuľka " + h.dictDir() + "/nie_je neexistuje !";
@@ -103,7 +116,7 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
        [](TransferHarness& h) {
          h.sql("CREATE TABLE cis_ale ( rCis Char(15), rDas Char(1), Ale Char(3) ) IN DATABASE;");
        },
-       "k118cale", "cis_ale", false,
+       "k118cale", "cis_ale", false, runmodel::StatusKind::Failed,
        [](TransferHarness&) {
          return "  k118cale.dbf  (    8 záz.)  " + fStrLengthLeft(".../TEST/cis_ale", 43) +
                 "  (    0 záz.)  Chyba ! record ";
@@ -121,7 +134,7 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
          h.sql("CREATE TABLE kar_evi ( kCis Char(5), kNaz Char(30), MJ Char(5), KatCis Char(2) ) "
                "IN DATABASE;");
        },
-       "k118kaev", "kar_evi", true,
+       "k118kaev", "kar_evi", true, runmodel::StatusKind::Ok,
        [](TransferHarness&) {
          return "  k118kaev.dbf  (   18 záz.)  " + fStrLengthLeft(".../TEST/kar_evi", 43) +
                 "  (   18 záz.)  Ok";
@@ -147,8 +160,14 @@ TEST(TableTransfer, EachFailureHasItsLineAndMessage) {
       EXPECT_EQ(h.lastLine().find('\r'), std::string::npos);  // one line in the protocol
     }
     ASSERT_EQ(h.report.records.size(), 1u);
-    // The report holds the status the protocol shows.
-    EXPECT_NE(h.lastLine().find(h.report.records[0].status.substr(0, 40)), std::string::npos);
+    // The record holds what the protocol shows, and its status says whether it failed.
+    const runmodel::RunRecord& record = h.report.records[0];
+    EXPECT_NE(h.lastLine().find(runmodel::printableLine(record.status.message).substr(0, 30)),
+              std::string::npos);
+    EXPECT_EQ(record.status.kind, c.status);
+    // Only an empty source and a copy that ran whole leave the run without a failure.
+    EXPECT_EQ(record.status.countsAsFailure(),
+              c.status != runmodel::StatusKind::Ok && std::string(c.name) != "source empty");
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "import/delete_data.h"
 #include "import/import_run.h"
+#include "platform/named_mutex.h"
 #include "platform/executable.h"
 #include "platform/ui/dialogs.h"
 #include "platform/version_block.h"
@@ -57,8 +58,8 @@ QLabel* makeCaption(QWidget* parent, const char* text, const QRect& geometry) {
   return label;
 }
 
-platform::ui::LineStyle drawingOf(const std::string& line) {
-  switch (importLineStyle(line)) {
+platform::ui::LineStyle drawingOf(LineStyle style) {
+  switch (style) {
     case LineStyle::BoldRed: return platform::ui::LineStyle::BoldRed;
     case LineStyle::Bold: return platform::ui::LineStyle::Bold;
     case LineStyle::Regular: break;
@@ -133,7 +134,8 @@ void TfBrvnReinMain::createControls() {
 
   Panel1 = makePanel(this);
   Panel2 = makePanel(this);
-  ListBox = new platform::ui::ProtocolList(drawingOf, this);
+  ListBox = new platform::ui::ProtocolList(
+      [](const std::string& line) { return drawingOf(loggedLineStyle(line)); }, this);
 
   Panel3 = makePanel(this);
   bbImport = new QPushButton(QString::fromUtf8("&Import údajov"), Panel3);
@@ -287,6 +289,15 @@ void TfBrvnReinMain::bbKoniecClick() { close(); }
 
 void TfBrvnReinMain::Import() {
   if (!data_ || !paths_) return;
+  // One import per installation, also against a run of another login of the machine.
+  std::error_code lockEc;
+  const auto dataLock = platform::NamedMutex::tryAcquire(kDataLockName, lockEc, paths_->PathDat);
+  if (!dataLock) {
+    showMessage(MessageKind::Warning, "POZOR ! Import údajov nie je možné previesť !\r\r"
+                                      "Import do adresára " + paths_->PathDat +
+                                          " práve prebieha (" + lockEc.message() + ") !");
+    return;
+  }
   ImportRun run(protocol_, *this, *data_, *paths_);
   try {
     run.Import();
@@ -354,15 +365,20 @@ void TfBrvnReinMain::processEvents() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfBrvnReinMain::lineAppended(const std::string& line) { ListBox->appendLine(line); }
+void TfBrvnReinMain::lineAppended(const ProtocolLine& line) {
+  ListBox->appendLine(line.text, drawingOf(line.style));
+}
 
-void TfBrvnReinMain::lastLineExtended(const std::string& line) {
-  ListBox->replaceLastLine(line);
+void TfBrvnReinMain::lastLineChanged(const ProtocolLine& line) {
+  ListBox->replaceLastLine(line.text, drawingOf(line.style));
   StatusBar->clearMessage();  // a transfer's line is complete: its record count is done
 }
 
-void TfBrvnReinMain::linesReset(const std::vector<std::string>& lines) {
-  ListBox->resetLines(lines);
+void TfBrvnReinMain::linesReset(const std::vector<ProtocolLine>& lines) {
+  std::vector<std::pair<std::string, platform::ui::LineStyle>> shown;
+  shown.reserve(lines.size());
+  for (const ProtocolLine& line : lines) shown.emplace_back(line.text, drawingOf(line.style));
+  ListBox->resetLines(shown);
 }
 
 }  // namespace brvimp

@@ -123,9 +123,9 @@ class TfBrvnReinMain : public QWidget, public ImportView, private ProtocolObserv
   void VymazatUdajeClick();
 
   // ProtocolObserver: the list follows the protocol.
-  void lineAppended(const std::string& line) override;
-  void lastLineExtended(const std::string& line) override;
-  void linesReset(const std::vector<std::string>& lines) override;
+  void lineAppended(const ProtocolLine& line) override;
+  void lastLineChanged(const ProtocolLine& line) override;
+  void linesReset(const std::vector<ProtocolLine>& lines) override;
 
   ImportWindowEnvironment environment_;
   ImportProtocol protocol_;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kFontPointSize = 9;
 const QColor kErrorRed(255, 0, 0);
-// Where a line added with its own style keeps it.
+// Where a line given with its style keeps it.
 constexpr int kStyleRole = Qt::UserRole + 1;
 
 QString toQt(const std::string& text) { return QString::fromStdString(text); }
@@ -54,9 +54,9 @@ void ProtocolLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
       option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
   // The selected line keeps its own text colour on the highlight, so an error stays red.
   const QColor windowText = option.palette.color(group, QPalette::WindowText);
-  const QVariant own = index.data(kStyleRole);
-  const LineLook look = own.isValid() ? lookOf(static_cast<LineStyle>(own.toInt()), windowText)
-                                      : lookOf(text.toStdString(), windowText);
+  const QVariant given = index.data(kStyleRole);
+  const LineLook look = given.isValid() ? lookOf(static_cast<LineStyle>(given.toInt()), windowText)
+                                        : lookOf(text.toStdString(), windowText);
 
   painter->save();
   painter->setClipRect(option.rect);
@@ -107,34 +107,6 @@ void ProtocolList::appendLine(const std::string& line) {
   repaintNow();
 }
 
-void ProtocolList::appendLine(const std::string& line, LineStyle style) {
-  noteWidth(line);
-  auto* added = new QListWidgetItem(toQt(line));
-  added->setData(kStyleRole, static_cast<int>(style));
-  addItem(added);
-  repaintNow();
-  setCurrentRow(count() - 1);
-  scrollToBottom();
-  repaintNow();
-}
-
-void ProtocolList::replaceLine(int row, const std::string& line, LineStyle style) {
-  QListWidgetItem* existing = item(row);
-  if (!existing) return;
-  noteWidth(line);
-  existing->setText(toQt(line));
-  existing->setData(kStyleRole, static_cast<int>(style));
-  repaintNow();
-}
-
-LineStyle ProtocolList::styleAt(int row) const {
-  const QListWidgetItem* line = item(row);
-  if (!line) return LineStyle::Regular;
-  const QVariant own = line->data(kStyleRole);
-  return own.isValid() ? static_cast<LineStyle>(own.toInt())
-                       : delegate_->ruleStyle(line->text().toStdString());
-}
-
 void ProtocolList::extendLastLine(const std::string& text) {
   replaceLastLine(lineAt(count() - 1) + text);
 }
@@ -163,6 +135,53 @@ void ProtocolList::resetLines(const std::vector<std::string>& lines) {
   delegate_->setWidestLine(widestLine_);
   addItems(texts);
   repaintNow();
+}
+
+void ProtocolList::setStyle(int row, LineStyle style) {
+  if (QListWidgetItem* line = item(row)) line->setData(kStyleRole, static_cast<int>(style));
+}
+
+void ProtocolList::appendLine(const std::string& line, LineStyle style) {
+  noteWidth(line);
+  addItem(toQt(line));
+  setStyle(count() - 1, style);
+  repaintNow();
+  setCurrentRow(count() - 1);
+  scrollToBottom();
+  repaintNow();
+}
+
+void ProtocolList::replaceLine(int row, const std::string& line, LineStyle style) {
+  QListWidgetItem* existing = item(row);
+  if (!existing) return;
+  noteWidth(line);
+  existing->setText(QString::fromStdString(line));
+  setStyle(row, style);
+  repaintNow();
+}
+
+void ProtocolList::replaceLastLine(const std::string& line, LineStyle style) {
+  replaceLastLine(line);
+  setStyle(count() - 1, style);
+  repaintNow();
+}
+
+void ProtocolList::resetLines(const std::vector<std::pair<std::string, LineStyle>>& lines) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const auto& line : lines) texts.push_back(line.first);
+  resetLines(texts);
+  for (std::size_t row = 0; row < lines.size(); ++row)
+    setStyle(static_cast<int>(row), lines[row].second);
+  repaintNow();
+}
+
+LineStyle ProtocolList::styleAt(int row) const {
+  const QListWidgetItem* line = item(row);
+  if (!line) return LineStyle::Regular;
+  const QVariant given = line->data(kStyleRole);
+  if (given.isValid()) return static_cast<LineStyle>(given.toInt());
+  return delegate_->ruleStyle(lineAt(row));
 }
 
 std::vector<std::string> ProtocolList::lines() const {

@@ -4,8 +4,7 @@
 // Every line has one fixed height (16 pixels) and is drawn in Courier New 9 point (the
 // system's fixed-pitch font where Courier New is missing), so that the columns of the
 // protocol stand under each other. Which lines are drawn bold, or bold and red, is the
-// program's: a line added with its style keeps it, and each program gives the list a
-// LineStyleRule for lines added as text alone. The list is repainted
+// program's rule: each program gives the list its own LineStyleRule. The list is repainted
 // as soon as a line changes, so a protocol that grows while a long run keeps the event loop
 // busy is still seen growing.
 #pragma once
@@ -15,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -40,11 +40,12 @@ class ProtocolLineDelegate : public QStyledItemDelegate {
 
   ProtocolLineDelegate(LineStyleRule rule, QFont baseFont, QObject* parent = nullptr);
 
-  // Font and colour of `line` by the rule; `windowText` is the palette's window-text colour.
+  // Font and colour of `line`; `windowText` is the palette's window-text colour.
   LineLook lookOf(const std::string& line, const QColor& windowText) const;
-  LineLook lookOf(LineStyle style, const QColor& windowText) const;
-  // The style the rule gives `line`.
+  // The style the list's rule gives `line`.
   LineStyle ruleStyle(const std::string& line) const;
+  // Font and colour of a line whose style the program gave with the line.
+  LineLook lookOf(LineStyle style, const QColor& windowText) const;
 
   // The width of the widest line drawn so far decides the list's horizontal extent.
   void setWidestLine(int characters) { widestLine_ = characters; }
@@ -71,12 +72,6 @@ class ProtocolList : public QListWidget {
 
   // Appends a line, repaints, and selects it, which scrolls it into view.
   void appendLine(const std::string& line);
-  // The same with the line's own style, which the rule then does not decide.
-  void appendLine(const std::string& line, LineStyle style);
-  // Replaces line `row` by `line` drawn in `style` and repaints.
-  void replaceLine(int row, const std::string& line, LineStyle style);
-  // The style line `row` is drawn with.
-  LineStyle styleAt(int row) const;
   // Appends `text` to the last line (a first line when the list is empty) and repaints; the
   // selection stays.
   void extendLastLine(const std::string& text);
@@ -84,6 +79,16 @@ class ProtocolList : public QListWidget {
   void replaceLastLine(const std::string& line);
   // Replaces every line by `lines` (none selected) and repaints.
   void resetLines(const std::vector<std::string>& lines);
+
+  // The same with the line's style given by the program: such a line is drawn by its style,
+  // never by the list's rule (a style that comes from what a line records, not its text).
+  void appendLine(const std::string& line, LineStyle style);
+  void replaceLastLine(const std::string& line, LineStyle style);
+  // Replaces line `row` (a record completed after later lines were added) and repaints.
+  void replaceLine(int row, const std::string& line, LineStyle style);
+  void resetLines(const std::vector<std::pair<std::string, LineStyle>>& lines);
+  // The style a line is drawn with.
+  LineStyle styleAt(int row) const;
 
   std::vector<std::string> lines() const;
   std::string lineAt(int row) const;
@@ -93,6 +98,7 @@ class ProtocolList : public QListWidget {
  private:
   void noteWidth(const std::string& line);
   void repaintNow();
+  void setStyle(int row, LineStyle style);
 
   ProtocolLineDelegate* delegate_;
   int widestLine_ = 0;

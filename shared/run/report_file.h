@@ -39,3 +39,23 @@ class ReportFile {
 };
 
 }  // namespace runmodel
+
+#include "shared/run/run_protocol.h"
+
+namespace runmodel {
+
+// Writes each table record of a protocol to a report once it is completed.
+class ReportRecorder : public RecordObserver {
+ public:
+  explicit ReportRecorder(ReportFile& report) : report_(report) {}
+  void recordAdded(std::size_t, const RunRecord& record) override { write(record); }
+  void recordUpdated(std::size_t, const RunRecord& record) override { write(record); }
+
+ private:
+  void write(const RunRecord& record) {
+    if (record.status.kind != StatusKind::Pending) report_.add(record);
+  }
+  ReportFile& report_;
+};
+
+}  // namespace runmodel

@@ -38,3 +38,20 @@ class RunOutcomes {
 };
 
 }  // namespace runmodel
+
+#include "shared/run/run_protocol.h"
+
+namespace runmodel {
+
+// Notes every record of a protocol into outcomes as it is completed.
+class OutcomeRecorder : public RecordObserver {
+ public:
+  explicit OutcomeRecorder(RunOutcomes& outcomes) : outcomes_(outcomes) {}
+  void recordAdded(std::size_t, const RunRecord& record) override { outcomes_.note(record); }
+  void recordUpdated(std::size_t, const RunRecord& record) override { outcomes_.note(record); }
+
+ private:
+  RunOutcomes& outcomes_;
+};
+
+}  // namespace runmodel

@@ -35,6 +35,7 @@
 #include "engine/dbf/file_lookup.h"
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
+#include "shared/run/dictionary_tables.h"
 #include "tools/bench_common/bare_loader.h"
 #include "tools/dosexport/export_writer.h"
 
@@ -114,12 +115,13 @@ Destinations readIndexes(const std::vector<fs::path>& dictionaries) {
   return d;
 }
 
-const std::map<std::string, std::string> kDestination = {
-    {"cale", "cis_ale"}, {"cdod", "cis_dod"}, {"cnor", "cis_nor"}, {"codo", "cis_odo"},
-    {"cpoh", "cis_poh"}, {"crok", "cis_rok"}, {"jeev", "jed_evi"}, {"kaev", "kar_evi"},
-    {"kapo", "kar_poh"}, {"kaes", "kar_evs"}, {"noev", "nor_evi"}, {"nopo", "nor_poh"},
-    {"prev", "pri_evi"}, {"prpo", "pri_poh"}, {"vyev", "vyd_evi"}, {"vypo", "vyd_poh"},
-    {"cobd", "cis_obd"}};
+// The destination table of each DOS code, as the import maps them.
+const std::map<std::string, std::string> kDestination = [] {
+  std::map<std::string, std::string> destination;
+  for (const runmodel::DictionaryTable& row : runmodel::dictionaryTables())
+    if (!row.dosCode.empty()) destination.emplace(row.dosCode, row.table);
+  return destination;
+}();
 
 // The bare loader: every table of the export (the catalogue excepted, which the import only
 // reads) into one SQLite file, rows as decoded, indexes after the load.

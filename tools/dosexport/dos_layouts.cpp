@@ -3,6 +3,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "shared/run/dictionary_tables.h"
+
 namespace dosexport {
 namespace {
 
@@ -89,17 +91,24 @@ const TableLayout& layoutOf(const std::string& code) {
 }
 
 const std::vector<std::string>& yearTableCodes() {
-  static const std::vector<std::string> codes = {"cale", "cdod", "cnor", "codo", "cpoh", "crok",
-                                                 "jeev", "kaev", "kapo", "kaes", "noev", "nopo",
-                                                 "prev", "prpo", "vyev", "vypo"};
+  static const std::vector<std::string> codes = [] {
+    std::vector<std::string> all;
+    for (const auto& row : runmodel::importedTables(runmodel::DictionaryKind::Year))
+      all.emplace_back(row.dosCode);
+    return all;
+  }();
   return codes;
 }
 
 std::string catalogueName() { return "k___corg"; }
-std::string periodTableName(const std::string& por) { return "k" + por + "__cobd"; }
+std::string periodTableName(const std::string& por) {
+  return runmodel::dosTableName(
+      runmodel::importedTables(runmodel::DictionaryKind::Organization).front(), por, "");
+}
 std::string yearTableName(const std::string& por, int year, const std::string& code) {
   const std::string yy = std::to_string(year % 100 + 100).substr(1);
-  return "k" + por + yy + code;
+  runmodel::DictionaryTable row{runmodel::DictionaryKind::Year, "", code, "", 0};
+  return runmodel::dosTableName(row, por, yy);
 }
 
 }  // namespace dosexport

@@ -90,6 +90,14 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   const TfBrvnReinMain& w = *window_;
   const auto lines = w.ListBox->lines();
   EXPECT_EQ(lines, w.protocol().lines());
+  // Each line is drawn as its record says: the red lines are the failed records.
+  int red = 0;
+  for (int row = 0; row < w.ListBox->count(); ++row) {
+    const LineStyle style = w.protocol().shownLines()[static_cast<std::size_t>(row)].style;
+    EXPECT_EQ(static_cast<int>(w.ListBox->styleAt(row)), static_cast<int>(style)) << lines[row];
+    red += style == LineStyle::BoldRed;
+  }
+  EXPECT_EQ(red, 1);  // the duplicate key of k218nopo
   ASSERT_GT(lines.size(), 10u);
   EXPECT_TRUE(lines[0].starts_with("IMPORT ÚDAJOV zo dňa ")) << lines[0];
   EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('d'));
