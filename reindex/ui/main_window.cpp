@@ -247,7 +247,7 @@ void TfBrvnIndexMain::Start() {
     if (automatic) giveCloseSignal();
     return;
   }
-  if (ListBox->count() > 0) ListBox->resetLines({});
+  if (ListBox->count() > 0) ListBox->resetLines(std::vector<std::string>{});
   protocol_ = std::make_unique<ReindexProtocol>();
   protocol_->setDisplay(listDisplay_.get());
   writeRunHeader(*protocol_, FileVersion, startup_.datVer);
