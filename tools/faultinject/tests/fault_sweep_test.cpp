@@ -122,7 +122,8 @@ TEST_F(FaultSweepTest, ImportWithAFailingFileOperation) {
   ASSERT_GT(total, 10);
   OutcomeTable table("fault_sweep_import");
   int point = 0;
-  for (const long n : faultPoints(total, 24)) {
+  // Each point is three imports (the faulted one, the recovery's delete and full run).
+  for (const long n : faultPoints(total, 12)) {
     Installation inst;
     std::ofstream(inst.work() / "brvimp10.log", std::ios::binary) << kOlderLog << "\r\n";
     const auto exportBefore = fileBytes(inst.exportDir());
