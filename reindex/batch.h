@@ -1,10 +1,12 @@
-// The window-less mode: brvidx10 --batch [--complete] [--install-dir DIR] [--any-version]
+// The window-less mode:
+//   brvidx10 --batch [--complete] [--install-dir DIR] [--any-version] [--report FILE]
 //
 // The same checks and the same run as the windows, without windows: every protocol line is
 // printed to standard output once it is complete (as the log holds it), messages go to
 // standard error, questions are answered without waiting (the version question No unless
 // --any-version, the busy common dictionary Abort). The log file and the marker file are
-// written as in a windowed run.
+// written as in a windowed run; --report writes one JSON line per table. The exit status
+// comes from the run's outcomes: 0 only when nothing failed.
 #pragma once
 
 #include <filesystem>
@@ -13,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "shared/run/run_outcomes.h"
+
 namespace reindex {
 
-inline constexpr int kBatchOk = 0;
-inline constexpr int kBatchErrors = 1;
-inline constexpr int kBatchStopped = 2;  // a start-up check or the busy common dictionary
+inline constexpr int kBatchOk = runmodel::kExitOk;
+inline constexpr int kBatchErrors = runmodel::kExitFailed;
+// A start-up check, the busy common dictionary, refused password settings, a report file
+// that cannot be made: nothing was done.
+inline constexpr int kBatchStopped = runmodel::kExitRefused;
 
 struct BatchOptions {
   bool complete = false;
   bool anyVersion = false;
   std::optional<std::filesystem::path> installDir;  // instead of <drive>/TRIVAX/BRVN2018
+  std::optional<std::filesystem::path> report;      // one JSON line per table
 };
 
 // True when the arguments ask for the window-less mode.

@@ -116,31 +116,13 @@ bool fDbExist(const std::string& path, std::string& errorText) {
   return false;
 }
 
-bool fIndXP(const std::string& dataDir) {
+bool fIndXP(const std::string& dataDir, std::string& error) {
   const int major = platform::kernelMajorVersion();
   const std::string value = major <= 0 ? "" : major <= 5 ? "1" : "0";
   const fs::path file = fs::path(dataDir) / "brvn-ver.inf";
-  if (!platform::writeIniValue(file, "OPTIONS", "IndXP", value))
-    throw std::runtime_error("cannot write " + file.string());
-  return true;
-}
-
-std::size_t utf8Length(std::string_view text) {
-  std::size_t n = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-std::string utf8Left(std::string_view text, std::size_t n) {
-  std::size_t chars = 0, i = 0;
-  for (; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == n) break;
-      ++chars;
-    }
-  }
-  return std::string(text.substr(0, i));
+  if (platform::writeIniValue(file, "OPTIONS", "IndXP", value)) return true;
+  error = "Súbor " + file.string() + " sa nepodarilo zapísať !";
+  return false;
 }
 
 std::string trimmed(std::string_view text) {

@@ -54,12 +54,8 @@ bool fDbExist(const std::string& path, std::string& errorText);
 
 // Records in <dataDir>/brvn-ver.inf, section OPTIONS, key IndXP, the generation of the
 // running system the indexes were built on: "1" for major version 1 to 5, "0" for 6 and
-// above, "" when unknown. Throws std::runtime_error when the file cannot be written.
-bool fIndXP(const std::string& dataDir);
-
-// The character count of UTF-8 text, and its first `n` characters.
-std::size_t utf8Length(std::string_view text);
-std::string utf8Left(std::string_view text, std::size_t n);
+// above, "" when unknown. False when the file cannot be written; `error` then names it.
+bool fIndXP(const std::string& dataDir, std::string& error);
 
 // Without surrounding blanks (spaces, tabs, line ends), as the program trims names.
 std::string trimmed(std::string_view text);

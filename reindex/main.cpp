@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
     // One run at a time, with or without windows.
     shared::InstanceClaim claim = shared::claimInstance(shared::kReindexProgram);
     if (claim.check != shared::InstanceCheck::First) {
-      std::cerr << "brvidx10 already runs\n";
+      if (claim.error && claim.error != std::errc::resource_unavailable_try_again)
+        std::cerr << "Chyba: POZOR ! Zámok jedinej inštancie nie je možné vytvoriť: "
+                  << claim.error.message() << "\n";
+      else
+        std::cerr << "brvidx10 already runs\n";
       return reindex::kBatchStopped;
     }
     return reindex::runBatch(*options, programPath, std::cout, std::cerr);

@@ -6,7 +6,9 @@
 
 #include "platform/ui/dialogs.h"
 #include "reindex/helpers.h"
+#include "shared/run/log_file.h"
 #include "shared/file_ops.h"
+#include "shared/run/text_columns.h"
 
 namespace reindex {
 
@@ -15,6 +17,8 @@ using platform::ui::MessageAnswer;
 using platform::ui::MessageButtons;
 using platform::ui::MessageKind;
 using platform::ui::showMessage;
+using runmodel::RecordKind;
+using runmodel::Status;
 
 namespace {
 
@@ -68,7 +72,8 @@ Startup formCreateChecks(const StartupInputs& inputs) {
                                           " neexistuje !" + kCannotRun);
     return s;
   }
-  if (fs::exists(std::string(kLogFile), ec)) s.previousProtocol = loadProtocolLog(kLogFile);
+  if (fs::exists(std::string(kLogFile), ec))
+    s.previousProtocol = runmodel::readLogLines(std::string(kLogFile));
   s.proceed = true;
   return s;
 }
@@ -94,32 +99,63 @@ StartCheck startChecks(const std::string& datVer, std::vector<std::string>& icoL
   return StartCheck::Go;
 }
 
-void writeRunHeader(ProtocolLines& list, const std::string& fileVersion,
+void writeRunHeader(ReindexProtocol& protocol, const std::string& fileVersion,
                     const std::string& datVer) {
   const QDateTime now = QDateTime::currentDateTime();
   const std::string when =
       now.toString("dd.MM.yyyy").toStdString() + " " + now.toString("hh:mm:ss").toStdString();
-  pProtokol(list, "D",
-            "REINDEXÁCIA SÚBOROV v" + shortVersion(fileVersion) + std::string(23, ' ') + when,
-            "", "", true);
-  pProtokol(list, "D", "Adresár na reindexáciu : " + trimmed(datVer), "", "", true);
-  pProtokol(list, "D", std::string(66, '-'), "", "", true);
+  protocol.add(runmodel::textRecord(
+      RecordKind::RunHeader,
+      "REINDEXÁCIA SÚBOROV v" + shortVersion(fileVersion) + std::string(23, ' ') + when));
+  protocol.add(runmodel::textRecord(RecordKind::RunHeader,
+                                    "Adresár na reindexáciu : " + trimmed(datVer)));
+  protocol.add(runmodel::textRecord(RecordKind::RunHeader, std::string(66, '-')));
 }
 
-void StartKoniec(ProtocolLines& list, int neuspesne, bool complete, const std::string& dat) {
+int StartKoniec(ReindexProtocol& protocol, int neuspesne, bool complete, const std::string& dat) {
   const std::string prefix = complete ? "KOMPLETNÁ " : "";
-  pProtokol(list, "D", std::string(66, '-'), "", "", true);
-  if (neuspesne != 0) {
-    // The 13-character second column holds "Počet chýb: " and the first digit; further
-    // digits run on in the third, so that a count of 10 or more is shown whole.
-    const std::string count = std::to_string(neuspesne);
-    pProtokol(list, "D", prefix + "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE",
-              "Počet chýb: " + count.substr(0, 1), count.substr(1), true);
-  } else {
-    fIndXP(dat);
-    pProtokol(list, "D", prefix + "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE", "", "", true);
+  protocol.add(runmodel::textRecord(RecordKind::Footer, std::string(66, '-')));
+  if (neuspesne == 0) {
+    std::string error;
+    if (!fIndXP(dat, error)) {
+      ++neuspesne;
+      protocol.add(runmodel::textRecord(RecordKind::Message, "Značka verzie brvn-ver.inf",
+                                        Status::failed(error)));
+      showMessage(MessageKind::Error, "POZOR !\r" + error);
+    }
   }
-  pProtokol(list, "D", std::string(66, '='), "", "", true);
+  runmodel::RunRecord summary = runmodel::textRecord(
+      RecordKind::Summary, prefix + "REINDEXÁCIA DOKONČENÁ - " +
+                               (neuspesne != 0 ? "NEÚSPEŠNE" : "ÚSPEŠNE"));
+  // The count stands in the 13-character detail column and runs on when longer, so that a
+  // count of 10 or more is shown whole.
+  if (neuspesne != 0) {
+    summary.detail = "Počet chýb: " + std::to_string(neuspesne);
+    summary.status = Status::failed(summary.detail);
+  }
+  protocol.add(summary);
+  protocol.add(runmodel::textRecord(RecordKind::Footer, std::string(66, '=')));
+  return neuspesne;
+}
+
+void reportFileFailures(const ReindexProtocol& protocol) {
+  if (!protocol.logFailure().empty())
+    showMessage(MessageKind::Error, "POZOR ! Protokol sa nepodarilo uložiť !\r\r" +
+                                        runmodel::printableLine(protocol.logFailure()));
+  if (!protocol.reportFailure().empty())
+    showMessage(MessageKind::Error, "POZOR ! Správu behu sa nepodarilo zapísať !\r\r" +
+                                        runmodel::printableLine(protocol.reportFailure()));
+}
+
+std::unique_ptr<TfData> makeDataModule() {
+  try {
+    return std::make_unique<TfData>();
+  } catch (const std::exception& e) {
+    showMessage(MessageKind::Error,
+                std::string("POZOR ! Nastavenie hesiel nie je možné použiť !\r\r") +
+                    runmodel::printableLine(e.what()) + kCannotRun);
+    return nullptr;
+  }
 }
 
 void showOutcome(int neuspesne, bool complete, int rei, int opr, bool showSuccess) {

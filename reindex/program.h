@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "reindex/data_module.h"
 #include "reindex/protocol.h"
 
 namespace reindex {
@@ -54,14 +56,24 @@ StartCheck startChecks(const std::string& datVer, std::vector<std::string>& icoL
 
 // The three header lines of a run ("REINDEXÁCIA SÚBOROV v1.0 ... date time", the directory,
 // a rule of "-").
-void writeRunHeader(ProtocolLines& list, const std::string& fileVersion,
+void writeRunHeader(ReindexProtocol& protocol, const std::string& fileVersion,
                     const std::string& datVer);
 
-// The footer of a run; after a run without errors the marker file is written first.
-void StartKoniec(ProtocolLines& list, int neuspesne, bool complete, const std::string& dat);
+// The footer of a run; after a run without errors the marker file is written first, and a
+// marker that cannot be written is one more error (its line and message). Returns the run's
+// error count.
+int StartKoniec(ReindexProtocol& protocol, int neuspesne, bool complete, const std::string& dat);
+
+// After the footer: the log or the report that could not be written, each with its message.
+// They are failures of the run too (the protocol's outcomes hold them).
+void reportFileFailures(const ReindexProtocol& protocol);
 
 // The outcome dialog of a run (error with the count, or information with what was
 // reindexed); `show` false skips the dialog of a successful run (automatic mode).
 void showOutcome(int neuspesne, bool complete, int rei, int opr, bool showSuccess);
+
+// The data module, or null after its error message when it cannot be made (a password
+// settings file that is refused).
+std::unique_ptr<TfData> makeDataModule();
 
 }  // namespace reindex

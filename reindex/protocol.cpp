@@ -1,61 +1,66 @@
 #include "reindex/protocol.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include "reindex/helpers.h"
+#include "shared/run/log_file.h"
 
 namespace reindex {
 
-std::string fPadText(std::string_view text, int width) {
-  const std::size_t w = width < 0 ? 0 : static_cast<std::size_t>(width);
-  std::string out = utf8Left(text, w);
-  out.append(w - utf8Length(out), ' ');
-  return out;
+using runmodel::ProtocolLayout;
+using runmodel::RunRecord;
+using runmodel::StatusKind;
+
+ReindexProtocol::ReindexProtocol(std::filesystem::path logFile) : logFile_(std::move(logFile)) {
+  protocol_.addObserver(this);
 }
 
-void pProtokol(ProtocolLines& list, std::string_view kind, std::string_view column1,
-               std::string_view column2, std::string_view column3, bool newLine,
-               const std::filesystem::path& logFile) {
-  const bool table = kind == "T";
-  const std::string filled = fPadText(column1, table ? 26 : 48) +
-                             fPadText(column2, table ? 35 : 13) + std::string(column3);
-  if (newLine || list.count() == 0)
-    list.append(column2.empty() && column3.empty() ? std::string(column1) : filled);
-  else
-    list.replaceLast(filled);
-  saveProtocolLog(list.lines(), logFile);
+ReindexProtocol::~ReindexProtocol() { protocol_.removeObserver(this); }
+
+std::size_t ReindexProtocol::add(RunRecord record) { return protocol_.add(std::move(record)); }
+
+void ReindexProtocol::update(std::size_t index, RunRecord record) {
+  protocol_.update(index, std::move(record));
 }
 
-void saveProtocolLog(const std::vector<std::string>& lines, const std::filesystem::path& file) {
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (out) out.flush();
-  if (!out) throw std::runtime_error("the protocol file " + file.string() + " cannot be written");
+void ReindexProtocol::recordAdded(std::size_t index, const RunRecord& record) {
+  lines_.push_back(runmodel::protocolLine(record, ProtocolLayout::Reindex));
+  settled_.push_back(false);
+  if (display_) display_->lineAdded(lines_.back(), runmodel::lineStyle(record));
+  settle(index, record);
+  saveLog();
 }
 
-std::vector<std::string> loadProtocolLog(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+void ReindexProtocol::recordUpdated(std::size_t index, const RunRecord& record) {
+  lines_.at(index) = runmodel::protocolLine(record, ProtocolLayout::Reindex);
+  if (display_) display_->lineChanged(index, lines_[index], runmodel::lineStyle(record));
+  settle(index, record);
+  saveLog();
+}
+
+// A record counts once it has its outcome: a failure is noted, a table goes to the report.
+void ReindexProtocol::settle(std::size_t index, const RunRecord& record) {
+  if (settled_.at(index) || record.status.kind == StatusKind::Pending) return;
+  if (record.kind == runmodel::RecordKind::TableReindex && record.status.kind == StatusKind::None)
+    return;
+  settled_[index] = true;
+  outcomes_.note(record);
+  if (report_ && !report_->add(record) && reportFailure_.empty()) {
+    reportFailure_ = report_->error();
+    outcomes_.failure(reportFailure_);
   }
-  return lines;
 }
 
-platform::ui::LineStyle protocolLineStyle(const std::string& line) {
-  if (line.find(" Chyba ") != std::string::npos || line.find("Počet chýb") != std::string::npos)
-    return platform::ui::LineStyle::BoldRed;
-  if (line.find("Databáza ") != std::string::npos || line.find("ROK-") != std::string::npos)
-    return platform::ui::LineStyle::Bold;
-  return platform::ui::LineStyle::Regular;
+void ReindexProtocol::closeReport() {
+  if (report_ && !report_->close() && reportFailure_.empty()) {
+    reportFailure_ = report_->error();
+    outcomes_.failure(reportFailure_);
+  }
+  report_ = nullptr;
 }
 
-void WidgetProtocol::replaceLast(const std::string& line) { list_.replaceLastLine(line); }
+void ReindexProtocol::saveLog() {
+  std::string error;
+  if (runmodel::writeLogLines(logFile_, lines_, error) || !logFailure_.empty()) return;
+  logFailure_ = error;
+  outcomes_.failure(error);
+}
 
 }  // namespace reindex

@@ -1,74 +1,80 @@
-// The protocol of a reindex run: lines of a kind and three columns, shown in the main
-// window's list and rewritten to the log file "brvidx10.log" in the working directory with
-// every line, so that the file always matches the list.
-//
-// Table lines (kind "T") have a 26-character first and a 35-character second column; all
-// other lines (the program writes "D") 48 and 13. The third column is taken whole. A new
-// line whose second and third columns are empty is the first column alone.
+// The protocol of a reindex run: its records (shared/run), the lines the shared formatter
+// renders from them, the log file "brvidx10.log" in the working directory, rewritten after
+// every change so that it always matches the list, the report file of --report, and the
+// run's outcomes, which the exit status and the last message come from.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/protocol_list.h"
+#include "shared/run/protocol_format.h"
+#include "shared/run/report_file.h"
+#include "shared/run/run_outcomes.h"
+#include "shared/run/run_protocol.h"
+#include "shared/run/run_record.h"
 
 namespace reindex {
 
 inline constexpr std::string_view kLogFile = "brvidx10.log";
 
-// The list that holds the protocol: the main window's list, or lines in memory.
-class ProtocolLines {
+// Where the lines are shown as they change: the main window's list, the terminal.
+class ProtocolDisplay {
  public:
-  virtual ~ProtocolLines() = default;
-  virtual int count() const = 0;
-  virtual void append(const std::string& line) = 0;
-  virtual void replaceLast(const std::string& line) = 0;
-  virtual std::vector<std::string> lines() const = 0;
+  virtual ~ProtocolDisplay() = default;
+  virtual void lineAdded(const std::string& line, runmodel::LineStyle style) = 0;
+  virtual void lineChanged(std::size_t index, const std::string& line,
+                           runmodel::LineStyle style) = 0;
 };
 
-// The text cut to `width` characters, then filled with blanks to exactly `width`.
-std::string fPadText(std::string_view text, int width);
-
-// Builds the line of `kind` from the columns, appends it (`newLine`, or an empty list) or
-// replaces the last line with it, then saves the whole list to `logFile`. A failure to save
-// throws std::runtime_error naming the file.
-void pProtokol(ProtocolLines& list, std::string_view kind, std::string_view column1,
-               std::string_view column2, std::string_view column3, bool newLine,
-               const std::filesystem::path& logFile = std::string(kLogFile));
-
-// The log file: one line each, CR LF after every line, UTF-8 without byte-order mark.
-void saveProtocolLog(const std::vector<std::string>& lines, const std::filesystem::path& file);
-std::vector<std::string> loadProtocolLog(const std::filesystem::path& file);
-
-// Bold red for error lines (" Chyba ", "Počet chýb"), bold for the dictionary lines
-// ("Databáza ", "ROK-"), regular otherwise; tested in that order, case included.
-platform::ui::LineStyle protocolLineStyle(const std::string& line);
-
-// Lines kept in memory.
-class MemoryProtocol : public ProtocolLines {
+class ReindexProtocol : private runmodel::RecordObserver {
  public:
-  int count() const override { return static_cast<int>(lines_.size()); }
-  void append(const std::string& line) override { lines_.push_back(line); }
-  void replaceLast(const std::string& line) override { lines_.back() = line; }
-  std::vector<std::string> lines() const override { return lines_; }
+  explicit ReindexProtocol(std::filesystem::path logFile = std::string(kLogFile));
+  ~ReindexProtocol() override;
+  ReindexProtocol(const ReindexProtocol&) = delete;
+  ReindexProtocol& operator=(const ReindexProtocol&) = delete;
+
+  void setDisplay(ProtocolDisplay* display) { display_ = display; }
+  // The report of --report, opened by the caller; each table record goes there once it is
+  // completed.
+  void setReport(runmodel::ReportFile* report) { report_ = report; }
+
+  // Adds a record at the end; returns its number.
+  std::size_t add(runmodel::RunRecord record);
+  // Replaces record number `index` (a table's line completed by its outcome).
+  void update(std::size_t index, runmodel::RunRecord record);
+
+  const std::vector<runmodel::RunRecord>& records() const { return protocol_.records(); }
+  const std::vector<std::string>& lines() const { return lines_; }
+  const std::filesystem::path& logFile() const { return logFile_; }
+
+  // Every failure of the run: failed records, and the log or report that could not be
+  // written, or anything else the run adds.
+  runmodel::RunOutcomes& outcomes() { return outcomes_; }
+  const runmodel::RunOutcomes& outcomes() const { return outcomes_; }
+  // The first failure to save the log, and to write the report ("" when none).
+  const std::string& logFailure() const { return logFailure_; }
+  const std::string& reportFailure() const { return reportFailure_; }
+  // Closes the report (flushed to disk); a failure is one of the run's.
+  void closeReport();
 
  private:
+  void recordAdded(std::size_t index, const runmodel::RunRecord& record) override;
+  void recordUpdated(std::size_t index, const runmodel::RunRecord& record) override;
+  void settle(std::size_t index, const runmodel::RunRecord& record);
+  void saveLog();
+
+  runmodel::RunProtocol protocol_;
+  std::filesystem::path logFile_;
   std::vector<std::string> lines_;
-};
-
-// The main window's list.
-class WidgetProtocol : public ProtocolLines {
- public:
-  explicit WidgetProtocol(platform::ui::ProtocolList& list) : list_(list) {}
-  int count() const override { return list_.count(); }
-  void append(const std::string& line) override { list_.appendLine(line); }
-  void replaceLast(const std::string& line) override;
-  std::vector<std::string> lines() const override { return list_.lines(); }
-
- private:
-  platform::ui::ProtocolList& list_;
+  std::vector<bool> settled_;  // per record: its outcome noted and reported
+  ProtocolDisplay* display_ = nullptr;
+  runmodel::ReportFile* report_ = nullptr;
+  runmodel::RunOutcomes outcomes_;
+  std::string logFailure_;
+  std::string reportFailure_;
 };
 
 }  // namespace reindex

@@ -1,17 +1,18 @@
 // The body of the reindex worker: every organization dictionary and every year dictionary
 // that the main window listed, connected in turn, each of its tables reindexed, one protocol
-// line per dictionary and per table, errors counted and the run going on.
+// record per dictionary and per table, errors counted and the run going on.
 //
 // The run touches no window: whatever it shows (the activity label, the progress bar, the
 // protocol, dialogs, the close signal) it asks of its RunView, which in the program hands it
 // to the user-interface thread and waits, and in the window-less mode prints it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "platform/ui/dialogs.h"
 #include "reindex/data_module.h"
 #include "reindex/run_state.h"
+#include "shared/run/run_record.h"
 
 namespace reindex {
 
@@ -22,10 +23,10 @@ class RunView {
   virtual void DoLabel(const std::string& caption, int errors) = 0;
   virtual void SetGaugeMaximum(int maximum) = 0;
   virtual void DoGauge(int position) = 0;
-  // A protocol line (reindex/protocol.h, pProtokol).
-  virtual void Protokol(const std::string& kind, const std::string& column1,
-                        const std::string& column2, const std::string& column3,
-                        bool newLine) = 0;
+  // Adds a protocol record (reindex/protocol.h); returns its number.
+  virtual std::size_t AddRecord(const runmodel::RunRecord& record) = 0;
+  // Replaces protocol record number `index`.
+  virtual void UpdateRecord(std::size_t index, const runmodel::RunRecord& record) = 0;
   // An error dialog with one OK button; returns when it has been closed.
   virtual void ErrorMessage(const std::string& text) = 0;
   // The progress window's close signal; the last thing the run asks.
@@ -47,8 +48,11 @@ class ReindexRun {
   void organization(const std::string& line, int rokCount);
   void year(const std::string& code, const std::string& line);
   void connect(const std::string& dictionary);
-  void pReindex(const std::string& vLabProcessCaptionZac, const std::string& TabNaz,
-                int Medzery, int& Rei, int& Opr, int& Neuspesne);
+  // A dictionary's heading failed: counted, its record completed, the message shown.
+  void dictionaryFailed(std::size_t heading, runmodel::RunRecord record, const std::string& text,
+                        const std::string& dialog, int code);
+  void pReindex(const std::string& vLabProcessCaptionZac, const std::string& dictionary,
+                const std::string& TabNaz, int Medzery, int& Rei, int& Opr, int& Neuspesne);
   void label(const std::string& caption);
   void step();
 

@@ -7,12 +7,17 @@
 
 namespace reindex {
 
+int engineCode(const std::exception& error) {
+  const auto* engineError = dynamic_cast<const EADSDatabaseError*>(&error);
+  return engineError ? engineError->ACEErrorCode() : 0;
+}
+
 bool fReindexTab(bool complete, TAdsTable& table, const std::string& nameText, int& reindexed,
-                 int& repaired, std::string& status, std::string& errorText,
-                 const ErrorDialog& dialog) {
+                 int& repaired, TableOutcome& outcome, const ErrorDialog& dialog) {
   const std::string name = trimmed(nameText);
-  status.clear();
-  errorText.clear();
+  outcome = {};
+  std::string& status = outcome.status;
+  std::string& errorText = outcome.errorText;
   bool result = false;
   table.Close();
   table.TableName = name;
@@ -54,14 +59,17 @@ bool fReindexTab(bool complete, TAdsTable& table, const std::string& nameText, i
         table.AdsReindex();
         ++repaired;
         ++reindexed;
+        outcome.repaired = true;
         status = "Reindexovaný - oprava indexov";
         result = true;
       } catch (const std::exception& repair) {
+        outcome.code = engineCode(repair);
         errorText = "Reindexácia tabuľky " + tablePath + " sa nevydarila !";
         dialog("POZOR !\r" + errorText + "\r\r" + repair.what());
         errorText += std::string(" ") + repair.what();
       }
     } else {
+      outcome.code = e.ACEErrorCode();
       errorText = "Chyba č." + std::to_string(e.ACEErrorCode()) + " pri otváraní tabuľky " +
                   tablePath + " !!";
       dialog("POZOR !\r" + errorText + "\r\r" + e.what());

@@ -17,8 +17,8 @@ InstanceClaim claimInstance(const ProgramIdentity& program, const StartOptions& 
     claim.check = InstanceCheck::RaisedRunningInstance;
     return claim;
   }
-  std::error_code ec;
-  claim.mutex = platform::NamedMutex::tryAcquire(program.mutexName, ec, options.runtimeDirectory);
+  claim.mutex =
+      platform::NamedMutex::tryAcquire(program.mutexName, claim.error, options.runtimeDirectory);
   claim.check = claim.mutex ? InstanceCheck::First : InstanceCheck::AnotherHoldsMutex;
   return claim;
 }

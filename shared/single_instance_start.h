@@ -57,6 +57,9 @@ enum class InstanceCheck {
 struct InstanceClaim {
   InstanceCheck check = InstanceCheck::AnotherHoldsMutex;
   std::optional<platform::NamedMutex> mutex;  // held while this object lives
+  // AnotherHoldsMutex: why the mutex was not had; resource_unavailable_try_again when another
+  // holds it, anything else when its lock file cannot be made (a full disk, no rights).
+  std::error_code error;
 };
 
 // Steps 1 and 2.

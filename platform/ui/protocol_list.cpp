@@ -151,6 +151,15 @@ void ProtocolList::appendLine(const std::string& line, LineStyle style) {
   repaintNow();
 }
 
+void ProtocolList::replaceLine(int row, const std::string& line, LineStyle style) {
+  QListWidgetItem* existing = item(row);
+  if (!existing) return;
+  noteWidth(line);
+  existing->setText(toQt(line));
+  setStyle(row, style);
+  repaintNow();
+}
+
 void ProtocolList::replaceLastLine(const std::string& line, LineStyle style) {
   replaceLastLine(line);
   setStyle(count() - 1, style);

@@ -85,6 +85,8 @@ class ProtocolList : public QListWidget {
   void appendLine(const std::string& line, LineStyle style);
   void replaceLastLine(const std::string& line, LineStyle style);
   void resetStyledLines(const std::vector<std::pair<std::string, LineStyle>>& lines);
+  // Replaces line `row` (a record completed after later lines were added) and repaints.
+  void replaceLine(int row, const std::string& line, LineStyle style);
   // The style a line is drawn with.
   LineStyle styleAt(int row) const;
 

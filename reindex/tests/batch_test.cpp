@@ -4,12 +4,17 @@
 #include <sys/file.h>
 
 #include <QProcess>
+
+#include <algorithm>
+#include <functional>
 #include <QProcessEnvironment>
 
 #include "platform/tests/support/file_lock_holder.h"
 #include "reindex/batch.h"
 #include "reindex/protocol.h"
 #include "reindex/tests/reindex_tree.h"
+#include "shared/run/text_columns.h"
+#include "shared/run/log_file.h"
 
 namespace reindex {
 namespace {
@@ -22,10 +27,14 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome runBrvidx10(const ReindexTree& tree, QStringList arguments) {
+// `settings` may change the password settings directory before the run.
+Outcome runBrvidx10(const ReindexTree& tree, QStringList arguments,
+                    const std::function<void(const fs::path&)>& settings = nullptr) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(testing::childConfigHome(tree.root()).string()));
+  const fs::path configHome = testing::childConfigHome(tree.root());
+  if (settings) settings(configHome);
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(configHome.string()));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString(tree.root().string()));
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(tree.work().string()));
@@ -49,8 +58,8 @@ TEST(BatchTest, SuccessfulCompleteRunPrintsTheProtocolAndWritesTheMarker) {
   const Outcome o = runBrvidx10(tree, {"--complete"});
   EXPECT_EQ(kBatchOk, o.status) << o.err;
   EXPECT_EQ(joined(tree.log()), o.out);  // every line, as the log holds it
-  EXPECT_NE(std::string::npos, o.out.find(fPadText("  cis_odo.adt ", 26) +
-                                          fPadText("Reindexovaný - oprava indexov", 35) + "   Ok"));
+  EXPECT_NE(std::string::npos, o.out.find(runmodel::alignLeft("  cis_odo.adt ", 26) +
+                                          runmodel::alignLeft("Reindexovaný - oprava indexov", 35) + "   Ok"));
   EXPECT_NE(std::string::npos, o.out.find("KOMPLETNÁ REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE"));
   EXPECT_NE(std::string::npos,
             o.err.find("Kompletná reindexácia dokončená - ÚSPEŠNE !\n\nReindexované súbory: 66 "
@@ -109,6 +118,93 @@ TEST(BatchTest, StoppedRunsGiveStatusTwo) {
     ReindexTree tree;
     EXPECT_EQ(kBatchStopped, runBrvidx10(tree, {"--fast"}).status);
   }
+}
+
+// Files the run cannot write are failures of the run, with their message, never its end:
+// the run goes through every table, and the exit status says what happened.
+TEST(BatchTest, FilesThatCannotBeWrittenAreFailuresOfTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void(const ReindexTree&)> spoil;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the log is a directory",
+       [](const ReindexTree& t) { fs::create_directories(t.work() / "brvidx10.log"); },
+       kBatchErrors, "Protokol sa nepodarilo uložiť"},
+      {"the marker file is a directory",
+       [](const ReindexTree& t) { fs::create_directories(t.dat() / "brvn-ver.inf"); },
+       kBatchErrors, "brvn-ver.inf sa nepodarilo zapísať"},
+      {"the report's directory is missing", nullptr, kBatchStopped,
+       "Správu behu nie je možné vytvoriť"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReindexTree tree;
+    if (c.spoil) c.spoil(tree);
+    QStringList arguments;
+    if (!c.spoil) arguments << "--report" << QString::fromStdString((tree.root() / "no" / "r").string());
+    const Outcome o = runBrvidx10(tree, arguments);
+    EXPECT_EQ(c.status, o.status) << o.out << o.err;
+    EXPECT_NE(std::string::npos, o.err.find(c.message)) << o.err;
+    if (c.status == kBatchErrors) {
+      // Every table was still done, and the end says the run failed.
+      std::size_t tables = 0, ok = 0;
+      for (std::size_t at = o.out.find(".adt "); at != std::string::npos;
+           at = o.out.find(".adt ", at + 1)) {
+        ++tables;
+        const std::size_t end = o.out.find('\n', at);
+        if (o.out.compare(end - 5, 5, "   Ok") == 0) ++ok;
+      }
+      EXPECT_EQ(static_cast<std::size_t>(3 * 2 + 20 * 3), tables);
+      EXPECT_EQ(tables, ok);
+      EXPECT_NE(std::string::npos, o.err.find("NEÚSPEŠNE")) << o.err;
+    }
+  }
+}
+
+TEST(BatchTest, RefusedPasswordFileEndsTheStartWithItsMessage) {
+  ReindexTree tree;
+  const Outcome o = runBrvidx10(tree, {}, [](const fs::path& config) {
+    fs::permissions(config / "brvn" / "passwords.ini", fs::perms::group_read,
+                    fs::perm_options::add);
+  });
+  EXPECT_EQ(kBatchStopped, o.status) << o.err;
+  EXPECT_NE(std::string::npos, o.err.find("Nastavenie hesiel nie je možné použiť")) << o.err;
+  EXPECT_EQ("", o.out);
+  EXPECT_FALSE(fs::exists(tree.work() / "brvidx10.log"));
+}
+
+TEST(BatchTest, ReportHasOneLinePerTableWithTheRecordsStatus) {
+  ReindexTree tree;
+  fs::remove(tree.organization(testing::kIco1) / "cis_obd.adi");
+  const fs::path report = tree.root() / "report.jsonl";
+  const Outcome o = runBrvidx10(tree, {"--complete", "--report", QString::fromStdString(report.string())});
+  EXPECT_EQ(kBatchErrors, o.status) << o.err;
+  const auto lines = runmodel::readLogLines(report);
+  ASSERT_EQ(static_cast<std::size_t>(3 * 2 + 20 * 3), lines.size());
+  int failed = 0;
+  for (const std::string& line : lines) {
+    for (const char* field : {"\"dictionary\":", "\"table\":", "\"action\":", "\"status\":",
+                              "\"code\":", "\"seconds\":"})
+      EXPECT_NE(std::string::npos, line.find(field)) << line;
+    if (line.find("\"status\":\"failed\"") == std::string::npos) {
+      EXPECT_NE(std::string::npos, line.find("\"status\":\"ok\",\"code\":null")) << line;
+      EXPECT_NE(std::string::npos, line.find("\"action\":\"rebuild\"")) << line;
+      continue;
+    }
+    ++failed;
+    EXPECT_NE(std::string::npos, line.find("\"table\":\"cis_obd\"")) << line;
+    EXPECT_NE(std::string::npos, line.find(".adi neexistuje")) << line;
+  }
+  EXPECT_EQ(1, failed);
+  EXPECT_NE(std::string::npos, o.err.find("Správa: " + report.string())) << o.err;
+
+  // A run that does not start leaves the report of the last one.
+  fs::remove_all(tree.datVer());
+  EXPECT_EQ(kBatchStopped, runBrvidx10(tree, {"--report", QString::fromStdString(report.string())}).status);
+  EXPECT_EQ(lines, runmodel::readLogLines(report));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/ui/dialogs.h"
 #include "reindex/helpers.h"
 #include "reindex/protocol.h"
+#include "shared/run/log_file.h"
+#include "shared/run/text_columns.h"
 
 namespace reindex {
 namespace {
@@ -107,57 +109,94 @@ TEST(HelpersTest, DictionaryExistence) {
 TEST(HelpersTest, MarkerFileKeepsOtherKeys) {
   TempDir dir;
   platform::writeIniValue(dir.path() / "brvn-ver.inf", "OPTIONS", "Other", "7");
-  EXPECT_TRUE(fIndXP(dir.path().string()));
+  std::string error;
+  EXPECT_TRUE(fIndXP(dir.path().string(), error)) << error;
   const int major = platform::kernelMajorVersion();
   EXPECT_EQ(major <= 0 ? "" : major <= 5 ? "1" : "0",
             platform::readIniValue(dir.path() / "brvn-ver.inf", "OPTIONS", "IndXP"));
   EXPECT_EQ("7", platform::readIniValue(dir.path() / "brvn-ver.inf", "OPTIONS", "Other"));
 }
 
-TEST(ProtocolTest, ColumnsAndReplacement) {
-  EXPECT_EQ("ab   ", fPadText("ab", 5));
-  EXPECT_EQ("Tabuľ", fPadText("Tabuľka", 5));  // characters, not bytes
-  EXPECT_EQ("", fPadText("abc", 0));
+runmodel::RunRecord tableRecord(std::string table, runmodel::Status status,
+                                std::string detail = "") {
+  runmodel::RunRecord r;
+  r.kind = runmodel::RecordKind::TableReindex;
+  r.text = "  " + table + ".adt ";
+  r.dictionary = "/data/BRVN-D10/12345678/bvico.add";
+  r.table = std::move(table);
+  r.action = "check";
+  r.detail = std::move(detail);
+  r.status = std::move(status);
+  return r;
+}
 
+TEST(ProtocolTest, RecordsBecomeLinesLogAndReport) {
+  using runmodel::Status;
   TempDir dir;
   const fs::path log = dir.path() / "brvidx10.log";
-  MemoryProtocol list;
-  pProtokol(list, "T", "  kar_evi.adt ", "", "", false, log);  // empty list: appended
-  ASSERT_EQ(1, list.count());
-  EXPECT_EQ("  kar_evi.adt ", list.lines()[0]);
-  pProtokol(list, "T", "  kar_evi.adt ", "Bez zmeny", "   Ok", false, log);
-  ASSERT_EQ(1, list.count());
-  EXPECT_EQ(fPadText("  kar_evi.adt ", 26) + fPadText("Bez zmeny", 35) + "   Ok",
-            list.lines()[0]);
-  pProtokol(list, "T", std::string(30, 'x'), "s", "", true, log);
-  EXPECT_EQ(std::string(26, 'x') + fPadText("s", 35), list.lines()[1]);
-  pProtokol(list, "D", "Databáza 1", "", "", true, log);
-  EXPECT_EQ("Databáza 1", list.lines()[2]);
-  pProtokol(list, "D", "Databáza 1", "", "", false, log);  // widths apply when replacing
-  EXPECT_EQ(fPadText("Databáza 1", 61), list.lines()[2]);
-  pProtokol(list, "D", "a", "b", "c", true, log);
-  EXPECT_EQ(fPadText("a", 48) + fPadText("b", 13) + "c", list.lines()[3]);
+  runmodel::ReportFile report(dir.path() / "report.jsonl");
+  ASSERT_TRUE(report.open());
+  ReindexProtocol protocol(log);
+  protocol.setReport(&report);
 
+  const std::size_t table = protocol.add(tableRecord("kar_evi", Status::pending()));
+  EXPECT_EQ("  kar_evi.adt ", protocol.lines()[table]);  // the name alone while it is worked on
+  protocol.update(table, tableRecord("kar_evi", Status::ok(), "Bez zmeny"));
+  EXPECT_EQ(runmodel::alignLeft("  kar_evi.adt ", 26) + runmodel::alignLeft("Bez zmeny", 35) +
+                "   Ok",
+            protocol.lines()[table]);
+  protocol.add(tableRecord(std::string(30, 'x'), Status::failed("Tabuľka chýba", 5004),
+                           "NEPREVEDENÁ"));
+  EXPECT_EQ("  " + std::string(24, 'x') + runmodel::alignLeft("NEPREVEDENÁ", 35) +
+                "Chyba Tabuľka chýba",
+            protocol.lines()[1]);
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::Heading, "Databáza 1"));
+  EXPECT_EQ("Databáza 1", protocol.lines()[2]);
+
+  // The log holds the lines as they stand, CR LF after each; the report one line per table,
+  // written once the table has its outcome.
   std::ifstream in(log, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(in)), {});
   std::string expected;
-  for (const auto& l : list.lines()) expected += l + "\r\n";
+  for (const auto& l : protocol.lines()) expected += l + "\r\n";
   EXPECT_EQ(expected, content);
-  EXPECT_EQ(list.lines(), loadProtocolLog(log));
+  protocol.closeReport();
+  const auto reportLines = runmodel::readLogLines(dir.path() / "report.jsonl");
+  ASSERT_EQ(2u, reportLines.size());
+  EXPECT_NE(std::string::npos, reportLines[0].find("\"table\":\"kar_evi\""));
+  EXPECT_NE(std::string::npos, reportLines[0].find("\"status\":\"ok\""));
+  EXPECT_NE(std::string::npos, reportLines[1].find("\"status\":\"failed\""));
+  EXPECT_NE(std::string::npos, reportLines[1].find("\"code\":5004"));
 
-  // A log that cannot be written is the caller's error.
-  EXPECT_THROW(pProtokol(list, "D", "x", "", "", true, dir.path()), std::runtime_error);
+  EXPECT_EQ(runmodel::kExitFailed, protocol.outcomes().exitStatus());
+  EXPECT_EQ(1u, protocol.outcomes().failures().size());
 }
 
-TEST(ProtocolTest, LineStyles) {
-  using platform::ui::LineStyle;
-  EXPECT_EQ(LineStyle::BoldRed, protocolLineStyle("  cis_obd.adt  NEPREVEDENÁ  Chyba Tabuľka"));
-  EXPECT_EQ(LineStyle::BoldRed, protocolLineStyle("KOMPLETNÁ ... Počet chýb: 2"));
-  EXPECT_EQ(LineStyle::BoldRed, protocolLineStyle("Databáza 1 x    Chyba Databáza neexistuje"));
-  EXPECT_EQ(LineStyle::Bold, protocolLineStyle("Databáza 12345678 Jedáleň"));
-  EXPECT_EQ(LineStyle::Bold, protocolLineStyle("  Databáza ROK-2018"));
-  EXPECT_EQ(LineStyle::Regular, protocolLineStyle("  kar_evi.adt  Bez zmeny   Ok"));
-  EXPECT_EQ(LineStyle::Regular, protocolLineStyle("Chyba"));  // no blank around it
+TEST(ProtocolTest, ALogThatCannotBeWrittenIsAFailureOfTheRunNotAnEnd) {
+  TempDir dir;
+  ReindexProtocol protocol(dir.path());  // a directory where the log should be
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::RunHeader, "REINDEXÁCIA SÚBOROV"));
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::RunHeader, "Adresár"));
+  EXPECT_EQ(2u, protocol.lines().size());
+  EXPECT_NE("", protocol.logFailure());
+  EXPECT_EQ(1u, protocol.outcomes().failures().size());  // told once
+  EXPECT_EQ(runmodel::kExitFailed, protocol.outcomes().exitStatus());
+}
+
+TEST(ProtocolTest, NamesFromOutsideChangeNeitherColourNorOutcome) {
+  using runmodel::LineStyle;
+  TempDir dir;
+  ReindexProtocol protocol(dir.path() / "brvidx10.log");
+  // An organization's display name comes from its bvico.ini.
+  const std::string name = "Jedáleň Chyba \x1b[31m Počet chýb\r\nROK-";
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::Heading, "Databáza 12345678 " + name));
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::Message, "Chyba Počet chýb"));
+  EXPECT_EQ(LineStyle::Bold, runmodel::lineStyle(protocol.records()[0]));
+  EXPECT_EQ(LineStyle::Regular, runmodel::lineStyle(protocol.records()[1]));
+  EXPECT_EQ(std::string::npos, protocol.lines()[0].find('\x1b'));
+  EXPECT_EQ(std::string::npos, protocol.lines()[0].find('\r'));
+  EXPECT_EQ(runmodel::kExitOk, protocol.outcomes().exitStatus());
+  EXPECT_EQ(protocol.lines(), runmodel::readLogLines(dir.path() / "brvidx10.log"));
 }
 
 }  // namespace

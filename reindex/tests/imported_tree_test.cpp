@@ -13,8 +13,10 @@
 #include "platform/ini.h"
 #include "platform/tests/temp_dir.h"
 #include "reindex/protocol.h"
-#include "reindex/run_state.h"
+#include "shared/run/dictionary_tables.h"
 #include "reindex/tests/reindex_tree.h"
+#include "shared/run/text_columns.h"
+#include "shared/run/log_file.h"
 
 namespace reindex {
 namespace {
@@ -76,7 +78,7 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 std::string tableLine(const std::string& table, const std::string& status) {
-  return fPadText("  " + table + ".adt ", 26) + fPadText(status, 35) + "   Ok";
+  return runmodel::alignLeft("  " + table + ".adt ", 26) + runmodel::alignLeft(status, 35) + "   Ok";
 }
 
 // The dictionaries below the data directory: "<ico>" and "<ico>/ROK-yyyy", sorted.
@@ -126,14 +128,15 @@ TEST(ImportedTreeTest, ImportThenReindexThenRepairADamagedTable) {
   // Every table of every dictionary the import made, none changed, the log and the marker.
   o = tree.reindex();
   EXPECT_EQ(0, o.status) << o.err;
-  EXPECT_EQ(joined(loadProtocolLog(tree.work() / std::string(kLogFile))), o.out);
+  EXPECT_EQ(joined(runmodel::readLogLines(tree.work() / std::string(kLogFile))), o.out);
   const auto groups = tableLinesPerDictionary(o.out);
   ASSERT_EQ(made.size(), groups.size()) << o.out;
   for (std::size_t d = 0; d < made.size(); ++d) {
     SCOPED_TRACE(made[d]);
     const bool year = made[d].find("/ROK-") != std::string::npos;
     std::vector<std::string> expected;
-    for (const std::string& table : year ? yearTables() : organizationTables())
+    for (const std::string& table : runmodel::reindexedTables(
+             year ? runmodel::DictionaryKind::Year : runmodel::DictionaryKind::Organization))
       expected.push_back(tableLine(table, "Bez zmeny"));
     EXPECT_EQ(expected, groups[d]);
   }

@@ -11,6 +11,7 @@
 #include "platform/executable.h"
 #include "platform/ini.h"
 #include "reindex/protocol.h"
+#include "shared/run/log_file.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/tests/support/dictionary_tree.h"
 
@@ -145,7 +146,7 @@ void ReindexTree::stampOtherCollatorVersion(const fs::path& directory, const std
 }
 
 std::vector<std::string> ReindexTree::log() const {
-  return loadProtocolLog(work() / std::string(kLogFile));
+  return runmodel::readLogLines(work() / std::string(kLogFile));
 }
 
 fs::path testProgramPath() { return platform::currentExecutablePath(); }

@@ -16,6 +16,8 @@
 #include "reindex/program.h"
 #include "reindex/reindex_run.h"
 #include "reindex/tests/reindex_tree.h"
+#include "shared/run/text_columns.h"
+#include "shared/run/log_file.h"
 #include "scripts/tests/support/dictionary_tree.h"
 
 namespace reindex {
@@ -28,16 +30,18 @@ using testing::ReindexTree;
 
 class RecordingView : public RunView {
  public:
-  MemoryProtocol protocol;
+  std::unique_ptr<ReindexProtocol> protocol = std::make_unique<ReindexProtocol>();
   int maximum = -1;
   int position = 0;
   bool closed = false;
   void DoLabel(const std::string&, int) override {}
   void SetGaugeMaximum(int m) override { maximum = m; }
   void DoGauge(int p) override { position = p; }
-  void Protokol(const std::string& kind, const std::string& c1, const std::string& c2,
-                const std::string& c3, bool newLine) override {
-    pProtokol(protocol, kind, c1, c2, c3, newLine);
+  std::size_t AddRecord(const runmodel::RunRecord& record) override {
+    return protocol->add(record);
+  }
+  void UpdateRecord(std::size_t index, const runmodel::RunRecord& record) override {
+    protocol->update(index, record);
   }
   void ErrorMessage(const std::string& text) override {
     platform::ui::showMessage(platform::ui::MessageKind::Error, text);
@@ -60,16 +64,18 @@ class RunTest : public ::testing::Test {
   platform::ui::ScopedDialogService scoped{dialogs};
   RecordingView view;
 
-  // Lists the tree as Start does and runs.
+  std::unique_ptr<RunState> lastRun;
+
+  // Lists the tree as Start does and runs, with a run state of its own.
   RunState& run(bool complete) {
-    RunState& state = runState();
-    state.reset();
+    lastRun = std::make_unique<RunState>();
+    RunState& state = *lastRun;
     std::vector<std::string> ico, rok;
     EXPECT_EQ(StartCheck::Go, startChecks(tree.datVer().string(), ico, rok, [](int) {}));
     std::sort(ico.begin(), ico.end());  // the tests expect organization order
     state.xDatVer = tree.datVer().string();
     state.xComplet = complete;
-    state.xListBox = &view.protocol;
+    state.xListBox = view.protocol.get();
     state.xListIco = ico;
     state.xListRok = rok;
     state.xRunning = true;
@@ -80,7 +86,7 @@ class RunTest : public ::testing::Test {
     return state;
   }
 
-  std::vector<std::string> lines() const { return view.protocol.lines(); }
+  std::vector<std::string> lines() const { return view.protocol->lines(); }
 };
 
 constexpr int kTables = 3 * 2 + 20 * 3;
@@ -92,7 +98,7 @@ TEST_F(RunTest, WithoutCompleteReindexEveryTableIsLeftAsItIs) {
   const auto tables = linesWith(lines(), ".adt ");
   ASSERT_EQ(static_cast<std::size_t>(kTables), tables.size());
   for (const auto& line : tables) {
-    EXPECT_EQ(fPadText(line.substr(0, 26), 26) + fPadText("Bez zmeny", 35) + "   Ok",
+    EXPECT_EQ(runmodel::alignLeft(line.substr(0, 26), 26) + runmodel::alignLeft("Bez zmeny", 35) + "   Ok",
               line);
   }
   EXPECT_EQ(view.maximum, view.position);
@@ -121,7 +127,7 @@ TEST_F(RunTest, CompleteReindexRebuildsEveryTable) {
 TEST_F(RunTest, IndexesOfAnotherCollatorVersionAreRepairedInEitherMode) {
   for (bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "complete" : "not complete");
-    view.protocol = MemoryProtocol();
+    view.protocol = std::make_unique<ReindexProtocol>();
     const fs::path year = tree.year(kIco1, "2019");
     ReindexTree::stampOtherCollatorVersion(year, "kar_evi");
 
@@ -147,7 +153,7 @@ TEST_F(RunTest, IndexesOfAnotherCollatorVersionAreRepairedInEitherMode) {
     EXPECT_EQ(complete ? kTables : 1, state.xRei);
     const auto repaired = linesWith(lines(), "Reindexovaný - oprava indexov");
     ASSERT_EQ(1u, repaired.size());
-    EXPECT_EQ(fPadText("  kar_evi.adt ", 26) + fPadText("Reindexovaný - oprava indexov", 35) +
+    EXPECT_EQ(runmodel::alignLeft("  kar_evi.adt ", 26) + runmodel::alignLeft("Reindexovaný - oprava indexov", 35) +
                   "   Ok",
               repaired[0]);
     // It sits in the block of the year 2019 of the first organization.
@@ -180,19 +186,19 @@ TEST_F(RunTest, MissingIndexFileFailsItsTableAndTheRunGoesOn) {
   const std::string text = "Tabuľka " + organization.string() + "/cis_obd.adi neexistuje ! ";
   const auto failed = linesWith(lines(), "NEPREVEDENÁ");
   ASSERT_EQ(1u, failed.size());
-  EXPECT_EQ(fPadText("  cis_obd.adt ", 26) + fPadText("NEPREVEDENÁ", 35) + "Chyba " + text,
+  EXPECT_EQ(runmodel::alignLeft("  cis_obd.adt ", 26) + runmodel::alignLeft("NEPREVEDENÁ", 35) + "Chyba " + text,
             failed[0]);
   const auto all = lines();
   const auto at = std::find(all.begin(), all.end(), failed[0]);
   ASSERT_NE(all.end(), at + 1);
-  EXPECT_EQ(fPadText("  cis_vyz.adt ", 26) + fPadText("Bez zmeny", 35) + "   Ok", *(at + 1));
+  EXPECT_EQ(runmodel::alignLeft("  cis_vyz.adt ", 26) + runmodel::alignLeft("Bez zmeny", 35) + "   Ok", *(at + 1));
   ASSERT_EQ(1u, dialogs.messages().size());
   EXPECT_EQ("POZOR !\r" + text, dialogs.messages()[0].text);
   EXPECT_EQ(platform::ui::MessageKind::Error, dialogs.messages()[0].kind);
   // The run reports the failure: the footer and the outcome dialog.
-  MemoryProtocol footer;
+  ReindexProtocol footer;
   StartKoniec(footer, state.xNeuspesne, false, tree.dat().string());
-  EXPECT_EQ(fPadText("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1",
+  EXPECT_EQ(runmodel::alignLeft("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 1",
             footer.lines()[1]);
   EXPECT_FALSE(fs::exists(tree.dat() / "brvn-ver.inf"));
 }
@@ -204,7 +210,7 @@ TEST_F(RunTest, MissingOrganizationDictionarySkipsItsYears) {
   EXPECT_EQ(1, state.xNeuspesne);
   const std::string text = "Databáza " + dictionary.string() + " neexistuje !";
   EXPECT_EQ(1u, linesWith(lines(), "Databáza 87654321 Materská škola").size());
-  EXPECT_EQ(fPadText("Databáza 87654321 Materská škola", 48) + fPadText("", 13) + "Chyba " +
+  EXPECT_EQ(runmodel::alignLeft("Databáza 87654321 Materská škola", 48) + runmodel::alignLeft("", 13) + "Chyba " +
                 text,
             linesWith(lines(), "87654321")[0]);
   ASSERT_EQ(1u, dialogs.messages().size());
@@ -225,7 +231,7 @@ TEST_F(RunTest, TableHeldOpenByAnotherProcessFailsWithTheEngineError) {
   ASSERT_EQ(1u, failed.size());
   const std::string text = "Chyba č.7221 pri otváraní tabuľky " +
                            (tree.year(kIco2, "2018") / "kar_evs").string() + " !!";
-  EXPECT_EQ(0u, failed[0].find(fPadText("  kar_evs.adt ", 26) + fPadText("NEPREVEDENÁ", 35) +
+  EXPECT_EQ(0u, failed[0].find(runmodel::alignLeft("  kar_evs.adt ", 26) + runmodel::alignLeft("NEPREVEDENÁ", 35) +
                                "Chyba " + text + " "))
       << failed[0];
   ASSERT_EQ(1u, dialogs.messages().size());

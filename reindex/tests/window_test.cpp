@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -115,7 +116,6 @@ TEST_F(WindowTest, RunFromTheWindowRepairsATableAndReportsIt) {
   EXPECT_EQ(std::string(66, '='), lines.back());
   EXPECT_EQ(lines, tree.log());  // the older run is gone from list and log
   EXPECT_TRUE(fs::exists(tree.dat() / "brvn-ver.inf"));
-  EXPECT_FALSE(runState().xRunning);
 
   // The picture shows the repaired table.
   for (int row = 0; row < w->protocolList().count(); ++row)
@@ -123,6 +123,73 @@ TEST_F(WindowTest, RunFromTheWindowRepairsATableAndReportsIt) {
       w->protocolList().scrollToItem(w->protocolList().item(row));
   EXPECT_TRUE(w->grab().save(
       QString::fromStdString((artifacts() / "reindex_main_window.png").string())));
+}
+
+TEST_F(WindowTest, RunWithAnErrorShowsItsLinesRedByTheirRecords) {
+  fs::remove(tree.organization(testing::kIco1) / "cis_obd.adi");
+  // A display name that reads like an error line must not colour its heading.
+  platform::writeIniValue(tree.organization(testing::kIco2) / "bvico.ini", "LICENCIE", "Naz",
+                          "Jedáleň Chyba Počet chýb");
+  auto w = window(false);
+  w->show();
+  bool pictured = false;
+  w->onProgressWindow = [&](TfProcess& process) {
+    process.onGauge = [&](int position) {
+      auto* gauge = process.findChild<QProgressBar*>("Gauge");
+      if (pictured || position < gauge->maximum() / 2) return;
+      EXPECT_TRUE(process.grab().save(QString::fromStdString(
+          (artifacts() / "reindex_progress_window_error.png").string())));
+      pictured = true;
+    };
+  };
+  w->Start();
+  EXPECT_TRUE(pictured);
+  const auto& list = w->protocolList();
+  int red = 0;
+  for (int row = 0; row < list.count(); ++row) {
+    const std::string line = list.lineAt(row);
+    const auto style = list.styleAt(row);
+    if (line.find("NEPREVEDENÁ") != std::string::npos ||
+        line.find("NEÚSPEŠNE") != std::string::npos) {
+      EXPECT_EQ(platform::ui::LineStyle::BoldRed, style) << line;
+      ++red;
+    } else if (line.find("Jedáleň Chyba") != std::string::npos) {
+      EXPECT_EQ(platform::ui::LineStyle::Bold, style) << line;  // a heading, not an error
+    } else if (line.find("   Ok") != std::string::npos) {
+      EXPECT_EQ(platform::ui::LineStyle::Regular, style) << line;
+    }
+  }
+  EXPECT_EQ(2, red);
+  ASSERT_NE(nullptr, w->lastProtocol());
+  EXPECT_EQ(runmodel::kExitFailed, w->lastProtocol()->outcomes().exitStatus());
+  for (int row = 0; row < list.count(); ++row)
+    if (list.lineAt(row).find("NEPREVEDENÁ") != std::string::npos)
+      w->protocolList().scrollToItem(w->protocolList().item(row));
+  EXPECT_TRUE(w->grab().save(
+      QString::fromStdString((artifacts() / "reindex_main_window_error.png").string())));
+}
+
+TEST_F(WindowTest, EscBeforeTheWorkersCloseSignalLeavesTheProgressWindowOpen) {
+  auto w = window(false);
+  w->show();
+  bool escPressed = false, stayedOpen = false;
+  w->onProgressWindow = [&](TfProcess& process) {
+    process.onLabel = [&](const std::string& caption) {
+      // "Koniec" comes after the worker has cleared xRunning and before its close signal.
+      if (caption != "Koniec") return;
+      EXPECT_FALSE(process.state().xRunning);
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(&process, &esc);
+      escPressed = true;
+      stayedOpen = process.isVisible();
+    };
+  };
+  w->Start();
+  EXPECT_TRUE(escPressed);
+  EXPECT_TRUE(stayedOpen);
+  const auto lines = w->protocolList().lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE", lines[lines.size() - 2]);
 }
 
 TEST_F(WindowTest, AutomaticModeEndsByItselfAfterSuccess) {

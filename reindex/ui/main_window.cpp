@@ -31,6 +31,40 @@ QLabel* greyLabel(const QString& text, QWidget* parent) {
   return label;
 }
 
+// The run's lines in the window's list, each drawn in its record's style.
+class ListDisplay : public ProtocolDisplay {
+ public:
+  explicit ListDisplay(platform::ui::ProtocolList& list) : list_(list) {}
+  void lineAdded(const std::string& line, runmodel::LineStyle style) override {
+    list_.appendLine(line, lookOf(style));
+  }
+  void lineChanged(std::size_t index, const std::string& line,
+                   runmodel::LineStyle style) override {
+    list_.replaceLine(static_cast<int>(index), line, lookOf(style));
+  }
+
+ private:
+  static platform::ui::LineStyle lookOf(runmodel::LineStyle style) {
+    switch (style) {
+      case runmodel::LineStyle::BoldRed: return platform::ui::LineStyle::BoldRed;
+      case runmodel::LineStyle::Bold: return platform::ui::LineStyle::Bold;
+      case runmodel::LineStyle::Regular: break;
+    }
+    return platform::ui::LineStyle::Regular;
+  }
+
+  platform::ui::ProtocolList& list_;
+};
+
+// The previous run's protocol is read back as text, without its records: its lines are drawn
+// by what they say, error lines red and dictionary lines bold.
+platform::ui::LineStyle previousRunLineStyle(const std::string& line) {
+  if (line.find(" Chyba ") != std::string::npos || line.find("Počet chýb") != std::string::npos)
+    return platform::ui::LineStyle::BoldRed;
+  if (line.find("Databáza ") != std::string::npos) return platform::ui::LineStyle::Bold;
+  return platform::ui::LineStyle::Regular;
+}
+
 QListWidget* hiddenList(const char* name, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName(name);
@@ -102,7 +136,7 @@ void TfBrvnIndexMain::buildControls() {
   ListBoxIco = hiddenList("ListBoxIco", top);
   ListBoxRok = hiddenList("ListBoxRok", top);
 
-  ListBox = new platform::ui::ProtocolList(protocolLineStyle, this);
+  ListBox = new platform::ui::ProtocolList(previousRunLineStyle, this);
   ListBox->setObjectName("ListBox");
   // The designed width holds a protocol line of 66 characters in Courier New; a wider
   // fixed-pitch font in its place widens the window so that the status column stays seen.
@@ -112,7 +146,7 @@ void TfBrvnIndexMain::buildControls() {
                         style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                         2 * ListBox->frameWidth() + 12;
   resize(std::max(509, 20 + lineWidth), 487);
-  protocol_ = std::make_unique<WidgetProtocol>(*ListBox);
+  listDisplay_ = std::make_unique<ListDisplay>(*ListBox);
 
   auto* bottom = new QWidget(this);
   bottom->setObjectName("PanelBottom");
@@ -149,7 +183,9 @@ void TfBrvnIndexMain::buildControls() {
 }
 
 void TfBrvnIndexMain::createDataModule() {
-  if (!data_) data_ = std::make_unique<TfData>();
+  if (data_) return;
+  data_ = makeDataModule();
+  if (!data_) giveCloseSignal();  // the password settings were refused (message shown)
 }
 
 bool TfBrvnIndexMain::closeSignalGiven() const { return EditUkoncit->text().isEmpty(); }
@@ -197,6 +233,7 @@ void TfBrvnIndexMain::FormShow() {
 
 void TfBrvnIndexMain::Start() {
   createDataModule();
+  if (!data_) return;
   const bool automatic = options_.automatic;
   std::vector<std::string> ico, rok;
   const StartCheck check = startChecks(startup_.datVer, ico, rok, [](int ms) {
@@ -210,18 +247,20 @@ void TfBrvnIndexMain::Start() {
     if (automatic) giveCloseSignal();
     return;
   }
-  if (ListBox->count() > 0) ListBox->resetLines({});
+  if (ListBox->count() > 0) ListBox->resetLines(std::vector<std::string>{});
+  protocol_ = std::make_unique<ReindexProtocol>();
+  protocol_->setDisplay(listDisplay_.get());
   writeRunHeader(*protocol_, FileVersion, startup_.datVer);
 
   int errors = 0, rei = 0, opr = 0;
   {
-    TfProcess process(*data_, this);
-    RunState& state = runState();
+    RunState state;
     state.xDatVer = startup_.datVer;
     state.xComplet = fComplet->isChecked();
     state.xListBox = protocol_.get();
     state.xListIco = ico;
     state.xListRok = rok;
+    TfProcess process(*data_, state, this);
     process.setWindowModality(Qt::ApplicationModal);
     if (onProgressWindow)
       QTimer::singleShot(0, &process, [this, &process] { onProgressWindow(process); });
@@ -233,9 +272,10 @@ void TfBrvnIndexMain::Start() {
   }
   QApplication::processEvents();
 
-  StartKoniec(*protocol_, errors, fComplet->isChecked(), startup_.dat);
-  if (errors != 0) {
-    showOutcome(errors, fComplet->isChecked(), rei, opr, true);
+  errors = StartKoniec(*protocol_, errors, fComplet->isChecked(), startup_.dat);
+  reportFileFailures(*protocol_);
+  if (protocol_->outcomes().anyFailure()) {
+    showOutcome(std::max(errors, 1), fComplet->isChecked(), rei, opr, true);
     if (automatic) restoreSize();
   } else {
     if (automatic) giveCloseSignal();

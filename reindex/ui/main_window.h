@@ -46,6 +46,8 @@ class TfBrvnIndexMain : public QWidget {
 
   // The close signal has been given (the text of EditUkoncit is empty).
   bool closeSignalGiven() const;
+  // The protocol of the last run (null before the first).
+  const ReindexProtocol* lastProtocol() const { return protocol_.get(); }
 
   // For tests and screenshots: called with the progress window once it is shown.
   std::function<void(TfProcess&)> onProgressWindow;
@@ -69,7 +71,9 @@ class TfBrvnIndexMain : public QWidget {
   MainWindowOptions options_;
   Startup startup_;
   std::unique_ptr<TfData> data_;
-  std::unique_ptr<WidgetProtocol> protocol_;
+  // The protocol of the run under way or last run, shown in ListBox.
+  std::unique_ptr<ReindexProtocol> protocol_;
+  std::unique_ptr<ProtocolDisplay> listDisplay_;
   int FormHeight = 487;
   int FormWidth = 509;
   std::string FileVersion;

@@ -1,6 +1,8 @@
 #include "reindex/ui/process_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -51,7 +53,8 @@ class PercentGauge : public QProgressBar {
 
 // --- the worker
 
-TVlakno::TVlakno(QObject* context, TfData& data) : context_(context), data_(data) {}
+TVlakno::TVlakno(QObject* context, TfData& data, RunState& state)
+    : context_(context), data_(data), state_(state) {}
 
 void TVlakno::handOver(const std::function<void()>& work) {
   std::exception_ptr error;
@@ -69,7 +72,7 @@ void TVlakno::handOver(const std::function<void()>& work) {
 }
 
 void TVlakno::run() {
-  ReindexRun body(data_, runState(), *this);
+  ReindexRun body(data_, state_, *this);
   body.Execute();
 }
 
@@ -88,6 +91,8 @@ void TVlakno::DoLabel(const std::string& caption, int errors) {
     }
     vLabErrors->setText(QString::fromStdString("Počet chýb: " + std::to_string(errors)));
     vLabErrors->repaint();
+    auto* window = qobject_cast<TfProcess*>(context_);
+    if (window && window->onLabel) window->onLabel(vLabProcessCaption);
   });
 }
 
@@ -105,9 +110,14 @@ void TVlakno::DoGauge(int position) {
   });
 }
 
-void TVlakno::Protokol(const std::string& kind, const std::string& column1,
-                       const std::string& column2, const std::string& column3, bool newLine) {
-  handOver([&] { pProtokol(*vListBox, kind, column1, column2, column3, newLine); });
+std::size_t TVlakno::AddRecord(const runmodel::RunRecord& record) {
+  std::size_t index = 0;
+  handOver([&] { index = vListBox->add(record); });
+  return index;
+}
+
+void TVlakno::UpdateRecord(std::size_t index, const runmodel::RunRecord& record) {
+  handOver([&] { vListBox->update(index, record); });
 }
 
 void TVlakno::ErrorMessage(const std::string& text) {
@@ -125,7 +135,8 @@ void TVlakno::DoEditUkoncit2() {
 
 // --- the window
 
-TfProcess::TfProcess(TfData& data, QWidget* parent) : QDialog(parent), data_(data) {
+TfProcess::TfProcess(TfData& data, RunState& state, QWidget* parent)
+    : QDialog(parent), data_(data), state_(state) {
   setObjectName("fProcess");
   // A tool window with minimize and maximize but no close box: it closes when the run ends.
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -140,11 +151,12 @@ TfProcess::TfProcess(TfData& data, QWidget* parent) : QDialog(parent), data_(dat
   Gauge->setGeometry(10, 8, 373, 25);
   LabProcess = new QLabel("Proces ...", this);
   LabProcess->setObjectName("LabProcess");
-  LabProcess->setGeometry(10, 38, 293, 16);
+  LabProcess->setGeometry(10, 38, 273, 16);
   LabErrors = new QLabel("Počet chýb:", this);
   LabErrors->setObjectName("LabErrors");
   LabErrors->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  LabErrors->setGeometry(303, 38, 80, 16);
+  // Wide enough for the bold count of a run with errors.
+  LabErrors->setGeometry(283, 38, 100, 16);
   StatusBar = new QStatusBar(this);
   StatusBar->setObjectName("StatusBar");
   StatusBar->setSizeGripEnabled(false);
@@ -155,7 +167,6 @@ TfProcess::TfProcess(TfData& data, QWidget* parent) : QDialog(parent), data_(dat
   connect(EditUkoncit2, &QLineEdit::textChanged, this, [this] { EditUkoncit2Change(); });
 
   // FormCreate
-  runState().reset();
   Gauge->setMaximum(0);
   Gauge->setValue(0);
   Gauge->setMinimum(0);
@@ -166,8 +177,12 @@ TfProcess::TfProcess(TfData& data, QWidget* parent) : QDialog(parent), data_(dat
 TfProcess::~TfProcess() { waitForWorker(); }
 
 void TfProcess::waitForWorker() {
-  if (worker_) worker_->wait();
+  // A worker that has not given its close signal yet waits for this thread in a hand-over.
+  while (worker_ && !worker_->wait(QDeadlineTimer(20)))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
+
+bool TfProcess::closeSignalGiven() const { return EditUkoncit2->text().isEmpty(); }
 
 void TfProcess::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -206,7 +221,7 @@ void TfProcess::FormActivate() {
 }
 
 void TfProcess::Reindexacia() {
-  RunState& state = runState();
+  RunState& state = state_;
   if (state.xRunning) {
     showOwnMessage(MessageKind::Plain, "Operácia je spustená!");
     return;
@@ -215,7 +230,7 @@ void TfProcess::Reindexacia() {
   started_ = true;
   state.xRunning = true;
   try {
-    auto* worker = new TVlakno(this, data_);
+    auto* worker = new TVlakno(this, data_, state_);
     worker->vEditUkoncit2 = findChild<QLineEdit*>("EditUkoncit2");
     worker->vLabProcess = findChild<QLabel*>("LabProcess");
     worker->vLabErrors = findChild<QLabel*>("LabErrors");
@@ -238,17 +253,18 @@ void TfProcess::Reindexacia() {
 }
 
 void TfProcess::EditUkoncit2Change() {
-  if (EditUkoncit2->text().isEmpty()) QTimer::singleShot(0, this, [this] { accept(); });
+  if (closeSignalGiven()) QTimer::singleShot(0, this, [this] { accept(); });
 }
 
 void TfProcess::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  if (EditUkoncit2->text().isEmpty()) EditUkoncit2Change();
+  if (closeSignalGiven()) EditUkoncit2Change();
 }
 
+// Only the worker's close signal ends the window, since the worker's last hand-overs (the
+// label "Koniec", the signal itself) come after it has cleared xRunning and need the window.
 void TfProcess::closeEvent(QCloseEvent* event) {
-  // Only the worker's close signal ends the window: it must outlive the last hand-over.
-  if (runState().xRunning || EditUkoncit2->text() == "x") {
+  if (!closeSignalGiven()) {
     event->ignore();
     return;
   }
@@ -256,7 +272,7 @@ void TfProcess::closeEvent(QCloseEvent* event) {
 }
 
 void TfProcess::reject() {
-  if (runState().xRunning) return;  // Esc while the run works
+  if (!closeSignalGiven()) return;  // Esc before the worker's close signal
   QDialog::reject();
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/ui/dialogs.h"
 #include "reindex/data_module.h"
+#include "reindex/protocol.h"
 #include "reindex/reindex_run.h"
 
 class QLabel;
@@ -30,7 +31,7 @@ class TVlakno : public QThread, private RunView {
 
  public:
   // `context` lives on the user-interface thread; every hand-over runs there.
-  TVlakno(QObject* context, TfData& data);
+  TVlakno(QObject* context, TfData& data, RunState& state);
 
   QLineEdit* vEditUkoncit2 = nullptr;
   QLabel* vLabProcess = nullptr;
@@ -38,7 +39,7 @@ class TVlakno : public QThread, private RunView {
   QLabel* vLabErrors = nullptr;
   QProgressBar* vGauge = nullptr;
   int vGaugeProgress = 0;
-  ProtocolLines* vListBox = nullptr;
+  ReindexProtocol* vListBox = nullptr;
 
  protected:
   void run() override;  // Execute
@@ -48,8 +49,8 @@ class TVlakno : public QThread, private RunView {
   void DoLabel(const std::string& caption, int errors) override;
   void SetGaugeMaximum(int maximum) override;
   void DoGauge(int position) override;
-  void Protokol(const std::string& kind, const std::string& column1, const std::string& column2,
-                const std::string& column3, bool newLine) override;
+  std::size_t AddRecord(const runmodel::RunRecord& record) override;
+  void UpdateRecord(std::size_t index, const runmodel::RunRecord& record) override;
   void ErrorMessage(const std::string& text) override;
   void DoEditUkoncit2() override;
 
@@ -57,26 +58,33 @@ class TVlakno : public QThread, private RunView {
 
   QObject* context_;
   TfData& data_;
+  RunState& state_;
 };
 
 class TfProcess : public QDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: the run state is cleared; the caller sets the run's parameters afterwards.
-  TfProcess(TfData& data, QWidget* parent = nullptr);
+  // The run's state is the caller's, with its parameters set; the window and its worker
+  // write the counters into it.
+  TfProcess(TfData& data, RunState& state, QWidget* parent = nullptr);
   ~TfProcess() override;
 
   // Starts the worker, or, while one runs, only says so ("Operácia je spustená!").
   void Reindexacia();
-  // Waits until the worker thread has ended (after the window closed).
+  // Waits until the worker thread has ended, serving the hand-overs it still makes.
   void waitForWorker();
+  // The worker's close signal has been given: only now may the window close.
+  bool closeSignalGiven() const;
+  const RunState& state() const { return state_; }
 
   // For tests and screenshots: the worker (null before the start).
   TVlakno* worker() const { return worker_; }
   // Called on the user-interface thread whenever the worker moves the progress bar, while
   // it waits (tests act and take pictures mid-run here).
   std::function<void(int position)> onGauge;
+  // The same whenever the worker sets the activity label.
+  std::function<void(const std::string& caption)> onLabel;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,6 +100,7 @@ class TfProcess : public QDialog {
   void showOwnMessage(platform::ui::MessageKind kind, const std::string& text);
 
   TfData& data_;
+  RunState& state_;
   QProgressBar* Gauge;
   QLabel* LabProcess;
   QLabel* LabErrors;

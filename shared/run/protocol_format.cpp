@@ -81,7 +81,8 @@ std::string reindexLine(const RunRecord& r) {
   using namespace reindex_columns;
   const std::string text = printableLine(r.text);
   const std::string detail = printableLine(r.detail);
-  const std::string status = reindexStatus(r.status);
+  // A summary's text says how the run ended; its status only colours it, as in the import.
+  const std::string status = r.kind == RecordKind::Summary ? "" : reindexStatus(r.status);
   if (detail.empty() && status.empty()) return text;
   const bool table = r.kind == RecordKind::TableReindex;
   const int first = table ? kTableName : kLineText;

@@ -31,7 +31,7 @@
 #include "engine/store/sqlite.h"
 #include "reindex/data_module.h"
 #include "reindex/reindex_table.h"
-#include "reindex/run_state.h"
+#include "shared/run/dictionary_tables.h"
 #include "scripts/tests/support/dictionary_tree.h"
 #include "tools/bench_common/bench_run.h"
 
@@ -93,13 +93,13 @@ Times programReindex(const fs::path& yearFile) {
   const Stopwatch watch;
   data.ConNew.Connect();
   int reindexed = 0, repaired = 0;
-  for (const std::string& table : reindex::yearTables()) {
-    std::string status, error;
-    if (!reindex::fReindexTab(true, data.TabNew, table, reindexed, repaired, status, error,
+  for (const std::string& table : runmodel::reindexedTables(runmodel::DictionaryKind::Year)) {
+    reindex::TableOutcome outcome;
+    if (!reindex::fReindexTab(true, data.TabNew, table, reindexed, repaired, outcome,
                               [](const std::string& text) {
                                 std::fprintf(stderr, "%s\n", text.c_str());
                               }))
-      throw std::runtime_error("table " + table + ": " + error);
+      throw std::runtime_error("table " + table + ": " + outcome.errorText);
   }
   data.ConNew.Disconnect();
   return watch.elapsed();
@@ -121,7 +121,7 @@ Times sqliteReindex(const fs::path& yearFile, std::size_t& indexCount) {
   const Stopwatch watch;
   sqlite3* db = engine::store::openStore(yearFile, false);
   indexCount = 0;
-  for (const std::string& table : reindex::yearTables()) {
+  for (const std::string& table : runmodel::reindexedTables(runmodel::DictionaryKind::Year)) {
     const std::vector<std::string> indexes = indexesOf(db, table);
     indexCount += indexes.size();
     engine::store::exec(db, "BEGIN");
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
       best[0].keepBest(p);
       best[1].keepBest(s);
     }
-    std::printf("tables: %zu, indexes: %zu, best of %d rounds\n", reindex::yearTables().size(),
+    std::printf("tables: %zu, indexes: %zu, best of %d rounds\n", runmodel::reindexedTables(runmodel::DictionaryKind::Year).size(),
                 indexes, rounds);
     std::printf("complete reindex (program): %.3f s wall-clock, %.3f s processor\n",
                 best[0].wall, best[0].cpu);

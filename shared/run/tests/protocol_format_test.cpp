@@ -132,7 +132,8 @@ TEST(ReindexLine, ColumnsOfTableAndDictionaryLines) {
   summary.detail = "Počet chýb: 12";
   summary.status = Status::failed("");
   EXPECT_EQ(protocolLine(summary, ProtocolLayout::Reindex),
-            alignLeft("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 12Chyba ");
+            alignLeft("REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE", 48) + "Počet chýb: 12");
+  EXPECT_EQ(LineStyle::BoldRed, lineStyle(summary));  // the status colours it
 }
 
 TEST(ReportLine, StatusIsTheRecordsNotTheText) {
