@@ -17,6 +17,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 step "cpack"
+cmake --build "$build" --target package_contents >"$scratch/build.log" 2>&1 ||
+  { cat "$scratch/build.log"; fail "building the package's contents"; }
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
 debs=("$scratch"/out/"$name"_*.deb)
