@@ -88,7 +88,7 @@ lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" | tee "$scrat
 
 step "brvimp10 --batch with the installation directory from the settings"
 install="$scratch/site/TRIVAX/BRVN2018"
-mkdir -p "$install" "$XDG_CONFIG_HOME/brvn" "$scratch/work"
+mkdir -p "$install/DATA" "$XDG_CONFIG_HOME/brvn" "$scratch/work"
 printf '[installation]\ndirectory=%s\n' "$install" >"$XDG_CONFIG_HOME/brvn/settings.ini"
 "$bin/brvdosexport" "$scratch/EXPORT" >/dev/null
 status=0
