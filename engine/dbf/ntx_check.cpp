@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/content_sum.h"
-#include "platform/gcc12_string_warnings.h"
 
 namespace engine::dbf {
 namespace {

@@ -7,7 +7,6 @@
 #include "engine/script/nesting.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "platform/gcc12_string_warnings.h"
 
 namespace engine::script {
 

@@ -7,7 +7,6 @@
 #include "engine/functions/sqlite_functions.h"
 #include "engine/sqlite_value.h"
 #include "engine/text.h"
-#include "platform/gcc12_string_warnings.h"
 
 namespace engine::store {
 

@@ -16,7 +16,6 @@
 #include "engine/store/catalog_users.h"
 #include "engine/store/catalog_views.h"
 #include "engine/text.h"
-#include "platform/gcc12_string_warnings.h"
 #include "tools/brvsql/output.h"
 
 namespace brvsql {
