@@ -19,6 +19,7 @@
 #include "platform/named_mutex.h"
 #include "platform/ui/dialogs.h"
 #include "platform/version_block.h"
+#include "shared/installation_directory.h"
 #include "shared/single_instance_start.h"
 
 namespace brvimp {
@@ -31,12 +32,6 @@ const char* const kUsage =
     "usage: brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
     "[--code-page-ok]\n"
     "       brvimp10 --batch --delete-data [--install-dir DIR]";
-
-std::string withSeparator(const std::filesystem::path& dir) {
-  std::string text = std::filesystem::absolute(dir).lexically_normal().string();
-  if (text.empty() || text.back() != '/') text += '/';
-  return text;
-}
 
 // The window's delete command with its question answered Yes: the data directory to the
 // trash, the log deleted.
@@ -114,10 +109,13 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
     return kBatchRefused;
   }
 
-  const std::string pathRoot = options.installDir
-                                   ? withSeparator(*options.installDir)
-                                   : pathRootOf(environment.programPath.parent_path());
-  const PathsResult established = establishPaths(pathRoot);
+  const shared::InstallationDirectory installation =
+      shared::findInstallationDirectory(environment.programPath, options.installDir);
+  if (installation.directory.empty()) {
+    platform::ui::showMessage(MessageKind::Error, installation.problem);
+    return kBatchRefused;
+  }
+  const PathsResult established = establishPaths(withSeparator(installation.directory));
   if (!established.paths) {
     platform::ui::showMessage(MessageKind::Error, established.errorMessage);
     return kBatchRefused;

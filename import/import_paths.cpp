@@ -5,14 +5,10 @@
 
 namespace brvimp {
 
-std::string pathRootOf(const std::filesystem::path& programDirectory) {
-  std::string dir = programDirectory.string();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  const std::size_t at = dir.find(kInstallationDirName);
-  if (at == std::string::npos) return dir;
-  // Up to and including the character after "BRVN2018" (the separator).
-  const std::size_t end = at + std::string(kInstallationDirName).size() + 1;
-  return dir.substr(0, std::min(end, dir.size()));
+std::string withSeparator(const std::filesystem::path& dir) {
+  std::string text = std::filesystem::absolute(dir).lexically_normal().string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
 }
 
 std::string fIniRead(const std::string& pathRoot, const std::string& Sec, const std::string& Ide) {

@@ -1,8 +1,7 @@
 // The installation's paths and the search for DOS export directories, as the program
 // establishes them at start-up:
 //
-//   PathRoot  the installation directory: the program's own directory cut after the first
-//             "BRVN2018" and the separator that follows it
+//   PathRoot  the installation directory (shared/installation_directory.h), with "/"
 //   PathDat   key PathDat of section OPTIONS of PathRoot/brvn.ini (written as PathRoot/DATA/
 //             when empty), used as the file holds it
 //   PathWin   PathDat + "BRVN-D10/", the Windows data directory of every dictionary
@@ -22,7 +21,6 @@ namespace brvimp {
 // of this name + ".lock" in PathDat (beside the data, where every login finds the same one).
 inline constexpr const char* kDataLockName = "brvimp10-import";
 
-inline constexpr const char* kInstallationDirName = "BRVN2018";
 inline constexpr const char* kSettingsFileName = "brvn.ini";
 inline constexpr const char* kWindowsDataDirName = "BRVN-D10/";
 // Below a drive's directory: where the DOS module's export lies.
@@ -34,11 +32,9 @@ struct ImportPaths {
   std::string PathWin;   // PathDat + "BRVN-D10/"
 };
 
-// PathRoot for a program in `programDirectory`: the text up to and including the character
-// after the first "BRVN2018" (exact case). A directory without "BRVN2018" is the
-// installation root itself (with its trailing "/"), so a program copied elsewhere still
-// finds its settings beside it.
-std::string pathRootOf(const std::filesystem::path& programDirectory);
+// A directory as an absolute, normal path ending with "/": PathRoot of an installation
+// directory found elsewhere, a DOS export directory given on the command line.
+std::string withSeparator(const std::filesystem::path& dir);
 
 // fIniRead / fIniWrite on PathRoot + "brvn.ini".
 std::string fIniRead(const std::string& pathRoot, const std::string& Sec, const std::string& Ide);

@@ -2,8 +2,12 @@
 // it when no --batch is given; it returns the program's exit status.
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 namespace brvimp {
 
-int runImportWindow(int argc, char** argv);
+int runImportWindow(int argc, char** argv,
+                    const std::optional<std::filesystem::path>& installDir = std::nullopt);
 
 }  // namespace brvimp

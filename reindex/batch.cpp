@@ -5,7 +5,6 @@
 #include <optional>
 #include <ostream>
 
-#include "platform/drives.h"
 #include "platform/ui/dialogs.h"
 #include "reindex/data_module.h"
 #include "reindex/helpers.h"
@@ -110,11 +109,9 @@ int runBatch(const BatchOptions& options, const std::filesystem::path& programPa
       platform::ui::MessageAnswer::Abort);
   platform::ui::ScopedDialogService dialogs(console);
 
-  StartupInputs inputs{programPath, options.installDir
-                                        ? *options.installDir
-                                        : installDirOfDrive(platform::DriveMap(), programPath)};
-  const Startup startup = formCreateChecks(inputs);
+  const Startup startup = formCreateChecks(startupInputs(programPath, options.installDir));
   if (!startup.proceed) return kBatchStopped;
+  if (!startup.mainProgramNote.empty()) err << "brvidx10: " << startup.mainProgramNote << "\n";
 
   std::vector<std::string> ico, rok;
   if (startChecks(startup.datVer, ico, rok, [](int) {}) != StartCheck::Go) return kBatchStopped;

@@ -28,14 +28,6 @@ int fVerInfo(const fs::path& executable, std::string& description, std::string& 
   }
 }
 
-fs::path installDirOfDrive(const platform::DriveMap& drives, const fs::path& programPath) {
-  const auto letter = drives.driveHolding(programPath);
-  if (!letter) return {};
-  const auto root = drives.directoryOf(*letter);
-  if (!root) return {};
-  return *root / "TRIVAX" / std::string(kProductDirectory);
-}
-
 std::string fInstallDir(const fs::path& installDir) {
   std::error_code ec;
   if (installDir.empty() || !fs::is_directory(installDir, ec)) return {};

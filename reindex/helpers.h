@@ -26,10 +26,6 @@ inline constexpr std::string_view kMainProgram = "brvn.exe";
 int fVerInfo(const std::filesystem::path& executable, std::string& description,
              std::string& version);
 
-// The installation directory <drive of the program>/TRIVAX/BRVN2018, whether it exists or
-// not; empty when no drive holds the program.
-std::filesystem::path installDirOfDrive(const platform::DriveMap& drives,
-                                        const std::filesystem::path& programPath);
 // `installDir` when that directory exists, else "".
 std::string fInstallDir(const std::filesystem::path& installDir);
 // Key PathDat of section OPTIONS of <installDir>/brvn.ini without one trailing separator;

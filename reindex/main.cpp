@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/drives.h"
 #include "platform/executable.h"
 #include "reindex/batch.h"
 #include "reindex/helpers.h"
 #include "reindex/ui/main_window.h"
+#include "shared/installation_directory.h"
+#include "shared/program_command_line.h"
 #include "shared/single_instance_start.h"
 
 int main(int argc, char** argv) {
+  const auto line = shared::readProgramCommandLine({"brvidx10", kProgramHelpText, true}, argc, argv);
+  if (line.next == shared::ProgramCommandLine::Next::Exit) return line.exitStatus;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::filesystem::path programPath = platform::currentExecutablePath();
 
@@ -39,14 +42,11 @@ int main(int argc, char** argv) {
     return reindex::runBatch(*options, programPath, std::cout, std::cerr);
   }
 
-  const bool automatic = !arguments.empty() && !arguments.front().empty();
   return shared::runSingleInstanceProgram(
       argc, argv, shared::kReindexProgram, [&]() -> std::unique_ptr<QWidget> {
         reindex::MainWindowOptions options;
-        options.inputs.programPath = programPath;
-        options.inputs.installDir =
-            reindex::installDirOfDrive(platform::DriveMap(), programPath);
-        options.automatic = automatic;
+        options.inputs = reindex::startupInputs(programPath, line.installDir);
+        options.automatic = line.automatic;
         auto window = std::make_unique<reindex::TfBrvnIndexMain>(std::move(options));
         window->createDataModule();
         return window;

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs.h"
 #include "reindex/helpers.h"
 #include "shared/run/log_file.h"
+#include "shared/installation_directory.h"
 #include "shared/file_ops.h"
 #include "shared/run/text_columns.h"
 
@@ -28,6 +29,11 @@ constexpr const char* kCannotRun = "\r\rReindexácia nemôže byť prevedená !"
 
 std::string shortVersion(const std::string& version) { return version.substr(0, 3); }
 
+StartupInputs startupInputs(const fs::path& programPath, const std::optional<fs::path>& given) {
+  shared::InstallationDirectory found = shared::findInstallationDirectory(programPath, given);
+  return {programPath, std::move(found.directory), std::move(found.problem)};
+}
+
 Startup formCreateChecks(const StartupInputs& inputs) {
   Startup s;
   fVerInfo(inputs.programPath, s.ownDate, s.ownVersion);
@@ -35,17 +41,33 @@ Startup formCreateChecks(const StartupInputs& inputs) {
       "  Borvana - Reindexácia v" + s.ownVersion + " zo dňa " + s.ownDate + " ...";
   std::string mainDate;
   const std::string installDir = fInstallDir(inputs.installDir);
-  if (!installDir.empty())
-    fVerInfo(fs::path(installDir) / std::string(kMainProgram), mainDate, s.mainVersion);
+  constexpr int kFileMissing = 3;
+  // An installation of these programs alone, without the module's main program, has no
+  // version to compare: that is said, and the run is not held up by a question.
+  const bool mainMissing =
+      !installDir.empty() &&
+      fVerInfo(fs::path(installDir) / std::string(kMainProgram), mainDate, s.mainVersion) ==
+          kFileMissing;
   const std::string own = shortVersion(s.ownVersion);
   const std::string main = shortVersion(s.mainVersion);
   s.caption = "Borvana - Reindexácia súborov v" + own;
   s.labVer = "v" + own;
-  if (main != own) s.labVer += " (aktuálna verzia v" + main + ")";
+  if (mainMissing) {
+    s.labVer += " (hlavný program nenájdený)";
+    s.mainProgramNote = "Hlavný program Borvana " + std::string(kMainProgram) +
+                        " v inštalačnom adresári " + installDir +
+                        " nie je, verzie sa neporovnávajú.";
+  } else if (main != own) {
+    s.labVer += " (aktuálna verzia v" + main + ")";
+  }
   s.protocolHint =
       (inputs.programPath.parent_path() / (std::string(kProgramName) + ".log")).string();
 
-  if (main != own &&
+  if (!inputs.installDirProblem.empty()) {
+    showMessage(MessageKind::Warning, inputs.installDirProblem + kCannotRun);
+    return s;
+  }
+  if (!mainMissing && main != own &&
       showMessage(MessageKind::Warning,
                   "Základná verzia programu Borvana v" + main +
                       " sa nezhoduje s aktuálnou verziou Reindexácie v" + own +

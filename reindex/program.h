@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,14 @@ namespace reindex {
 
 struct StartupInputs {
   std::filesystem::path programPath;  // the program's own executable
-  std::filesystem::path installDir;   // <drive>/TRIVAX/BRVN2018, or the one given instead
+  std::filesystem::path installDir;   // shared/installation_directory.h; empty when none
+  std::string installDirProblem;      // then: why, shown as the first start-up check
 };
+
+// The inputs of a program at `programPath`, with the installation directory found as both
+// programs find it (`given`: --install-dir).
+StartupInputs startupInputs(const std::filesystem::path& programPath,
+                            const std::optional<std::filesystem::path>& given);
 
 struct Startup {
   bool proceed = false;  // false: a check failed and the program ends (the close signal)
@@ -26,6 +33,7 @@ struct Startup {
   std::string statusText;    // "  Borvana - Reindexácia v1.0.0.2 zo dňa 23.07.2018 ..."
   std::string caption;       // "Borvana - Reindexácia súborov v1.0"
   std::string labVer;        // "v1.0", with " (aktuálna verzia v1.1)" when the main differs
+  std::string mainProgramNote;  // said when the installation holds no main program
   std::string protocolHint;  // <program directory>/brvidx10.log
   std::string dat;           // main data directory, without trailing separator
   std::string datVer;        // <dat>/BRVN-D<major><minor>

@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libedit-dev
   clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils man-db
 )
 
 SUDO=""

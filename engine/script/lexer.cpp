@@ -1,6 +1,7 @@
 #include "engine/script/lexer.h"
 
 #include "engine/script/script_error.h"
+#include "platform/gcc12_string_warnings.h"
 
 namespace engine::script {
 

@@ -13,13 +13,6 @@ namespace {
 
 using test_support::readFile;
 
-TEST(ImportPaths, RootIsCutAfterTheInstallationDirectory) {
-  EXPECT_EQ(pathRootOf("/opt/TRIVAX/BRVN2018/BIN"), "/opt/TRIVAX/BRVN2018/");
-  EXPECT_EQ(pathRootOf("/opt/TRIVAX/BRVN2018"), "/opt/TRIVAX/BRVN2018/");
-  EXPECT_EQ(pathRootOf("/a/BRVN2018x/BRVN2018/b"), "/a/BRVN2018x");  // the first occurrence
-  EXPECT_EQ(pathRootOf("/opt/brvn2018/bin"), "/opt/brvn2018/bin/");  // exact case only
-}
-
 TEST(ImportPaths, DataDirectoryFromTheSettingsOrItsDefault) {
   platform::testing::TempDir dir;
   const std::string root = dir.path().string() + "/";

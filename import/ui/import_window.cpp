@@ -14,6 +14,7 @@
 #include "platform/executable.h"
 #include "platform/ui/dialogs.h"
 #include "platform/version_block.h"
+#include "shared/installation_directory.h"
 
 namespace brvimp {
 namespace {
@@ -73,7 +74,7 @@ ImportWindowEnvironment defaultImportWindowEnvironment() {
   std::error_code ec;
   fs::path workingDir = fs::current_path(ec);
   return {platform::currentExecutablePath(), platform::DriveMap(), workingDir,
-          platform::Trash::Settings{}};
+          platform::Trash::Settings{}, std::nullopt};
 }
 
 QFont importWindowFont() {
@@ -189,7 +190,12 @@ void TfBrvnReinMain::FormShow() {
   if (const QScreen* desktop = screen())
     move(desktop->availableGeometry().center() - rect().center());
 
-  const PathsResult established = establishPaths(pathRootOf(environment_.programPath.parent_path()));
+  const shared::InstallationDirectory installation =
+      shared::findInstallationDirectory(environment_.programPath, environment_.installDir);
+  const PathsResult established =
+      installation.directory.empty()
+          ? PathsResult{std::nullopt, installation.problem}
+          : establishPaths(withSeparator(installation.directory));
   if (!established.paths) {
     showMessage(MessageKind::Error, established.errorMessage);
     startFlag_ = false;

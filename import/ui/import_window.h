@@ -43,6 +43,7 @@ struct ImportWindowEnvironment {
   platform::DriveMap drives;           // the search for DOS export directories
   std::filesystem::path workingDir;    // "brvimp10.log", "brvimp10.$$$", "1.txt"
   platform::Trash::Settings trash;     // where "&Vymazať údaje ..." puts the data directory
+  std::optional<std::filesystem::path> installDir;  // --install-dir
 };
 
 // The running program's own executable, the drives of the system, the current directory and

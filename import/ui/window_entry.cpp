@@ -7,9 +7,11 @@
 
 namespace brvimp {
 
-int runImportWindow(int argc, char** argv) {
-  return shared::runSingleInstanceProgram(argc, argv, shared::kImportProgram, [] {
-    return std::make_unique<TfBrvnReinMain>(defaultImportWindowEnvironment());
+int runImportWindow(int argc, char** argv, const std::optional<std::filesystem::path>& installDir) {
+  return shared::runSingleInstanceProgram(argc, argv, shared::kImportProgram, [&] {
+    ImportWindowEnvironment environment = defaultImportWindowEnvironment();
+    environment.installDir = installDir;
+    return std::make_unique<TfBrvnReinMain>(std::move(environment));
   });
 }
 

@@ -68,6 +68,15 @@ TEST(BatchTest, SuccessfulCompleteRunPrintsTheProtocolAndWritesTheMarker) {
   EXPECT_TRUE(fs::exists(tree.dat() / "brvn-ver.inf"));
 }
 
+TEST(BatchTest, AnInstallationWithoutTheMainProgramRunsWithoutAnyVersion) {
+  ReindexTree tree;
+  fs::remove(tree.installDir() / "brvn.exe");
+  const Outcome o = runBrvidx10(tree, {});
+  EXPECT_EQ(kBatchOk, o.status) << o.err;
+  EXPECT_NE(std::string::npos, o.err.find("brvidx10: Hlavný program Borvana brvn.exe")) << o.err;
+  EXPECT_EQ(std::string::npos, o.err.find("nezhoduje")) << o.err;
+}
+
 TEST(BatchTest, ErrorsGiveStatusOneAndNoMarker) {
   ReindexTree tree;
   fs::remove(tree.organization(testing::kIco1) / "cis_obd.adi");
@@ -83,10 +92,11 @@ TEST(BatchTest, StoppedRunsGiveStatusTwo) {
   {
     SCOPED_TRACE("version question answered No");
     ReindexTree tree;
-    fs::remove(tree.installDir() / "brvn.exe");
+    fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "pe" / "brvn-1.1.exe",
+                  tree.installDir() / "brvn.exe", fs::copy_options::overwrite_existing);
     const Outcome o = runBrvidx10(tree, {});
     EXPECT_EQ(kBatchStopped, o.status);
-    EXPECT_NE(std::string::npos, o.err.find("Základná verzia programu Borvana v sa nezhoduje"));
+    EXPECT_NE(std::string::npos, o.err.find("Základná verzia programu Borvana v1.1 sa nezhoduje"));
     EXPECT_NE(std::string::npos, o.err.find("-> Nie"));
     EXPECT_EQ("", o.out);
     EXPECT_FALSE(fs::exists(tree.work() / "brvidx10.log"));

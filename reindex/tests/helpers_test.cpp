@@ -50,20 +50,10 @@ TEST(HelpersTest, DirectoryScanListsOrganizationsAndTheirYears) {
 
 TEST(HelpersTest, InstallationAndDataDirectory) {
   TempDir dir;
-  platform::DriveMap::Settings settings;
-  settings.root = dir.path() / "mnt";
-  settings.fallbackForC = dir.path() / "none";
-  settings.isFixed = [](const fs::path&) { return true; };
-  fs::create_directories(settings.root / "d" / "TRIVAX" / "BRVN2018");
-  fs::create_directories(settings.root / "e" / "programs");
-  const platform::DriveMap drives(settings);
-  const fs::path onD = installDirOfDrive(drives, settings.root / "d" / "x" / "brvidx10");
-  EXPECT_EQ(settings.root / "d" / "TRIVAX" / "BRVN2018", onD);
+  const fs::path onD = dir.path() / "d" / "TRIVAX" / "BRVN2018";
+  fs::create_directories(onD);
   EXPECT_EQ(onD.string(), fInstallDir(onD));
-  // A program on drive E looks only there, though D holds an installation.
-  const fs::path onE = installDirOfDrive(drives, settings.root / "e" / "programs" / "brvidx10");
-  EXPECT_EQ(settings.root / "e" / "TRIVAX" / "BRVN2018", onE);
-  EXPECT_EQ("", fInstallDir(onE));
+  EXPECT_EQ("", fInstallDir(dir.path() / "e" / "TRIVAX" / "BRVN2018"));
 
   EXPECT_EQ("", fPathDat(onD));  // no brvn.ini
   for (const auto& [stored, read] : std::vector<std::pair<std::string, std::string>>{
@@ -72,7 +62,7 @@ TEST(HelpersTest, InstallationAndDataDirectory) {
     EXPECT_EQ(read, fPathDat(onD)) << stored;
   }
   // The settings file is read whether the installation directory exists or not.
-  EXPECT_EQ("", fPathDat(onE));
+  EXPECT_EQ("", fPathDat(dir.path() / "e" / "TRIVAX" / "BRVN2018"));
 }
 
 TEST(HelpersTest, VersionOfAnExecutable) {

@@ -37,10 +37,9 @@ struct StartupCase {
 TEST(StartupTest, ChecksInOrderWithTheirMessages) {
   const std::vector<StartupCase> cases = {
       {"all in place", [](auto&) {}, {}, true, [](auto&) { return std::vector<std::string>{}; }},
-      {"main program missing, go on",
-       [](const ReindexTree& t) { fs::remove(t.installDir() / "brvn.exe"); },
-       {MessageAnswer::Yes}, true,
-       [](auto&) { return std::vector<std::string>{versionQuestion("")}; }},
+      {"main program missing: nothing to compare, no question",
+       [](const ReindexTree& t) { fs::remove(t.installDir() / "brvn.exe"); }, {}, true,
+       [](auto&) { return std::vector<std::string>{}; }},
       {"another main version, stop",
        [](const ReindexTree& t) {
          fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "pe" / "brvn-1.1.exe",
@@ -73,13 +72,14 @@ TEST(StartupTest, ChecksInOrderWithTheirMessages) {
        }},
       {"version question first, then the data directory",
        [](const ReindexTree& t) {
-         fs::remove(t.installDir() / "brvn.exe");
+         fs::copy_file(fs::path(BRV_FIXTURES_DIR) / "pe" / "brvn-1.1.exe",
+                       t.installDir() / "brvn.exe", fs::copy_options::overwrite_existing);
          fs::remove(t.installDir() / "brvn.ini");
        },
        {MessageAnswer::Yes}, false,
        [](auto&) {
          return std::vector<std::string>{
-             versionQuestion(""), "Adresár hlavnej databázy Borvana nie je známy !" + kCannot};
+             versionQuestion("1.1"), "Adresár hlavnej databázy Borvana nie je známy !" + kCannot};
        }},
   };
   for (const StartupCase& c : cases) {
@@ -88,7 +88,7 @@ TEST(StartupTest, ChecksInOrderWithTheirMessages) {
     c.arrange(tree);
     platform::testing::ScriptedDialogs dialogs;
     for (MessageAnswer a : c.answers) dialogs.queueAnswer(a);
-    const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
+    const Startup s = formCreateChecks(startupInputs(testing::testProgramPath(), tree.installDir()));
     EXPECT_EQ(c.proceeds, s.proceed);
     for (const Message& m : dialogs.messages()) {
       EXPECT_EQ(MessageKind::Warning, m.kind);
@@ -112,17 +112,40 @@ TEST(StartupTest, VersionLabelNamesADifferentMainVersion) {
                 fs::copy_options::overwrite_existing);
   platform::testing::ScriptedDialogs dialogs;
   dialogs.queueAnswer(MessageAnswer::Yes);
-  const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
+  const Startup s = formCreateChecks(startupInputs(testing::testProgramPath(), tree.installDir()));
   EXPECT_TRUE(s.proceed);
   EXPECT_EQ("v1.0 (aktuálna verzia v1.1)", s.labVer);
   EXPECT_EQ("1.1.0.5", s.mainVersion);
+  EXPECT_EQ("", s.mainProgramNote);
+}
+
+TEST(StartupTest, AMissingMainProgramIsSaidNotTakenForAnotherVersion) {
+  ReindexTree tree;
+  fs::remove(tree.installDir() / "brvn.exe");
+  platform::testing::ScriptedDialogs dialogs;
+  const Startup s = formCreateChecks(startupInputs(testing::testProgramPath(), tree.installDir()));
+  EXPECT_TRUE(s.proceed);
+  EXPECT_EQ("v1.0 (hlavný program nenájdený)", s.labVer);
+  EXPECT_NE(std::string::npos, s.mainProgramNote.find(tree.installDir().string()))
+      << s.mainProgramNote;
+}
+
+TEST(StartupTest, NoInstallationDirectoryStopsWithTheReason) {
+  ReindexTree tree;
+  platform::testing::ScriptedDialogs dialogs;
+  const Startup s =
+      formCreateChecks(startupInputs(testing::testProgramPath(), tree.root() / "NOWHERE"));
+  EXPECT_FALSE(s.proceed);
+  ASSERT_EQ(1u, dialogs.texts().size());
+  EXPECT_NE(std::string::npos, dialogs.texts()[0].find((tree.root() / "NOWHERE").string()));
+  EXPECT_NE(std::string::npos, dialogs.texts()[0].find(kCannot)) << dialogs.texts()[0];
 }
 
 TEST(StartupTest, PreviousProtocolIsLoaded) {
   ReindexTree tree;
   std::ofstream(tree.work() / "brvidx10.log", std::ios::binary) << "first\r\nDatabáza x\r\n";
   platform::testing::ScriptedDialogs dialogs;
-  const Startup s = formCreateChecks({testing::testProgramPath(), tree.installDir()});
+  const Startup s = formCreateChecks(startupInputs(testing::testProgramPath(), tree.installDir()));
   EXPECT_EQ((std::vector<std::string>{"first", "Databáza x"}), s.previousProtocol);
 }
 

@@ -51,7 +51,7 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<TfBrvnIndexMain> window(bool automatic) {
     MainWindowOptions options;
-    options.inputs = {testing::testProgramPath(), tree.installDir()};
+    options.inputs = startupInputs(testing::testProgramPath(), tree.installDir());
     options.automatic = automatic;
     auto w = std::make_unique<TfBrvnIndexMain>(std::move(options));
     w->createDataModule();

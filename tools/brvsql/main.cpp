@@ -13,9 +13,9 @@
 #include "engine/error.h"
 #include "engine/settings/settings.h"
 #include "engine/text.h"
+#include "platform/own_version.h"
 #include "tools/brvsql/engine_target.h"
 #include "tools/brvsql/options.h"
-#include "tools/brvsql/program_version.h"
 #include "tools/brvsql/shell.h"
 #include "tools/brvsql/terminal.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::cout << brvsql::versionText();
+    std::cout << platform::ownVersionText();
     return 0;
   }
   std::ifstream file;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   if (options.command) {
     shell.runText(*options.command);
   } else if (interactive) {
-    std::cout << "brvsql " << brvsql::fileVersion() << " on " << options.target << " as "
+    std::cout << "brvsql " << platform::ownFileVersion() << " on " << options.target << " as "
               << options.user << "\nEnter statements ending with \";\", .help for the"
               << " meta-commands, .quit to leave.\n"
               << std::flush;

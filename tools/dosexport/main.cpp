@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/dbf/file_lookup.h"
+#include "platform/own_version.h"
 #include "tools/dosexport/export_writer.h"
 
 namespace {
@@ -35,7 +36,14 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     long n = 0;
-    if (arg == "--orgs" && hasValue) {
+    if (arg == "--help" || arg == "-h") {
+      std::cout << "usage: brvdosexport OUTDIR [--orgs N] [--years Y1,Y2,...] [--rows N]\n"
+                   "Writes a demo DOS export of Borvana into OUTDIR (see brvdosexport(1)).\n";
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << platform::ownVersionText();
+      return 0;
+    } else if (arg == "--orgs" && hasValue) {
       if (!parseNumber(argv[++i], n) || n < 1 || n > 9) return usage("--orgs takes 1 to 9");
       options.organizations = static_cast<int>(n);
     } else if (arg == "--years" && hasValue) {

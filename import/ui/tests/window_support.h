@@ -87,7 +87,7 @@ class Installation {
       return name.size() != 1 || removable.count(name[0]) == 0;
     };
     return {program(), platform::DriveMap(drives), workDir(),
-            platform::Trash::Settings{trash(), false}};
+            platform::Trash::Settings{trash(), false}, std::nullopt};
   }
 
   std::unique_ptr<TfBrvnReinMain> window() const {
