@@ -100,7 +100,12 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
   const auto mutex = platform::NamedMutex::tryAcquire(shared::kImportProgram.mutexName, ec,
                                                       environment.runtimeDirectory);
   if (!mutex) {
-    std::cerr << "brvimp10: another instance of the import is running\n";
+    if (ec && ec != std::errc::resource_unavailable_try_again)
+      platform::ui::showMessage(MessageKind::Error,
+                                "POZOR ! Zámok jedinej inštancie nie je možné vytvoriť: " +
+                                    ec.message());
+    else
+      std::cerr << "brvimp10: another instance of the import is running\n";
     return kBatchRefused;
   }
 
@@ -133,9 +138,13 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
   std::error_code lockEc;
   const auto dataLock = platform::NamedMutex::tryAcquire(kDataLockName, lockEc, paths.PathDat);
   if (!dataLock) {
-    std::cerr << "brvimp10: another import of the data directory " << paths.PathDat
-              << " is running, or its lock " << paths.PathDat << kDataLockName
-              << ".lock cannot be taken (" << lockEc.message() << ")\n";
+    if (lockEc && lockEc != std::errc::resource_unavailable_try_again)
+      platform::ui::showMessage(MessageKind::Error,
+                                "POZOR ! Zámok importu " + paths.PathDat + kDataLockName +
+                                    ".lock nie je možné vytvoriť: " + lockEc.message());
+    else
+      std::cerr << "brvimp10: another import of the data directory " << paths.PathDat
+                << " is running\n";
     return kBatchRefused;
   }
 

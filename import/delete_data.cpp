@@ -38,6 +38,19 @@ bool someFileHeldOpen(const fs::path& directory) {
   return false;
 }
 
+// A dictionary whose creation was cut off (a kill, a full disk) can be a file of no bytes; it
+// still refuses the next import, so a tree that holds any file is not empty, whatever its size.
+bool holdsAnyFile(const fs::path& directory) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
+                                      ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_directory(typeError)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 MoveToTrash moveToTrashOf(platform::Trash& trash) {
@@ -61,7 +74,7 @@ int fDeleteDir(const std::string& directory, const MoveToTrash& moveToTrash) {
 
 int VymazatUdaje(const DeleteDataTarget& target, const MoveToTrash& moveToTrash) {
   const std::string& PathWin = target.PathWin;
-  if (shared::fDirSize(PathWin, true) <= 0) {
+  if (shared::fDirSize(PathWin, true) <= 0 && !holdsAnyFile(withoutTrailingSeparator(PathWin))) {
     showMessage(MessageKind::Information,
                 "Aktuálny adresár databáz " + PathWin + " je pravdepodobne prázdny !");
     return -1;

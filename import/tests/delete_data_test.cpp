@@ -115,11 +115,11 @@ TEST_F(DeleteDataTest, NothingIsAskedOrDeletedWhenTheDirectoryHoldsNoData) {
   };
   const std::vector<Case> cases = {
       {"missing", [](const fs::path& p) { fs::remove_all(p); }},
-      {"only empty files",
+      {"only empty directories",
        [](const fs::path& p) {
          fs::remove_all(p);
          fs::create_directories(p / "COMMON");
-         std::ofstream(p / "COMMON" / "bvcom.add");
+         fs::create_directories(p / "12345678" / "ROK-2018");
        }},
   };
   for (const auto& c : cases) {
@@ -132,7 +132,20 @@ TEST_F(DeleteDataTest, NothingIsAskedOrDeletedWhenTheDirectoryHoldsNoData) {
     EXPECT_TRUE(fs::exists(log_));
     EXPECT_EQ(emptied_, 0);
   }
-  EXPECT_TRUE(fs::exists(pathWin_ / "COMMON" / "bvcom.add"));
+  EXPECT_TRUE(fs::exists(pathWin_ / "12345678" / "ROK-2018"));
+}
+
+// A creation cut off by a kill leaves a dictionary of no bytes: it refuses the next import, so
+// the command must offer to delete it, or nothing could clear the way.
+TEST_F(DeleteDataTest, ADictionaryOfNoBytesIsDataToDelete) {
+  fs::remove_all(pathWin_);
+  fs::create_directories(pathWin_ / "COMMON");
+  std::ofstream(pathWin_ / "COMMON" / "bvcom.add");
+  EXPECT_EQ(VymazatUdaje(target(), trash()), kDirDeleted);
+  expectMessages({{MessageKind::Warning, question(), MessageButtons::YesNo},
+                  {MessageKind::Information,
+                   "Vymazanie aktuálneho adresára databáz bolo úspešné !"}});
+  EXPECT_FALSE(fs::exists(pathWin_));
 }
 
 TEST_F(DeleteDataTest, NoLeavesTheDirectoryTheLogAndTheList) {

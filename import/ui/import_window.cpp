@@ -299,9 +299,13 @@ void TfBrvnReinMain::Import() {
   std::error_code lockEc;
   const auto dataLock = platform::NamedMutex::tryAcquire(kDataLockName, lockEc, paths_->PathDat);
   if (!dataLock) {
-    showMessage(MessageKind::Warning, "POZOR ! Import údajov nie je možné previesť !\r\r"
-                                      "Import do adresára " + paths_->PathDat +
-                                          " práve prebieha (" + lockEc.message() + ") !");
+    if (lockEc && lockEc != std::errc::resource_unavailable_try_again)
+      showMessage(MessageKind::Error, "POZOR ! Zámok importu v adresári " + paths_->PathDat +
+                                          " nie je možné vytvoriť: " + lockEc.message());
+    else
+      showMessage(MessageKind::Warning, "POZOR ! Import údajov nie je možné previesť !\r\r"
+                                        "Import do adresára " + paths_->PathDat +
+                                            " práve prebieha !");
     return;
   }
   ImportRun run(protocol_, *this, *data_, *paths_);
