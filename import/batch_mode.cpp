@@ -20,7 +20,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/version_block.h"
 #include "shared/installation_directory.h"
-#include "shared/single_instance_start.h"
+#include "shared/program_identity.h"
 
 namespace brvimp {
 

@@ -19,19 +19,9 @@
 #include <string>
 
 #include "platform/named_mutex.h"
+#include "shared/program_identity.h"
 
 namespace shared {
-
-struct ProgramIdentity {
-  std::string windowClass;       // class of the main window, names the instance's socket
-  std::string mutexName;
-  std::string applicationTitle;  // shown by the desktop for the application
-};
-
-inline const ProgramIdentity kImportProgram{"TfBrvnReinMain", "Trivax-Borvana-Rein",
-                                            "Borvana - Import"};
-inline const ProgramIdentity kReindexProgram{"TfBrvnIndexMain", "Trivax-Brvn-Index",
-                                             "Borvana - Reindexácia"};
 
 // Exit status of a start that ended because another instance runs or is starting.
 inline constexpr int kExitAnotherInstance = 2;
