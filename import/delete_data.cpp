@@ -1,6 +1,7 @@
 #include "import/delete_data.h"
 
 #include <exception>
+#include <functional>
 #include <system_error>
 
 #include "platform/filelock.h"
@@ -22,33 +23,35 @@ std::string withoutTrailingSeparator(std::string directory) {
   return directory;
 }
 
-// On Windows the shell refuses to delete a tree while a program holds one of its files
-// open. A rename on Linux would not notice, and a running program would lose its database
-// under its feet; so the tree is checked first. Every open of the engine holds a lock.
-bool someFileHeldOpen(const fs::path& directory) {
+// Whether a file below `directory` (not a directory; the walk skips what it may not read)
+// satisfies `test`.
+bool anyFileBelow(const fs::path& directory,
+                  const std::function<bool(const fs::directory_entry&)>& test) {
   std::error_code ec;
   fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
                                       ec);
   for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
-    if (it->is_regular_file(typeError) && !it->is_symlink(typeError) &&
-        platform::isFileLockedByOther(it->path()))
-      return true;
+    if (!it->is_directory(typeError) && test(*it)) return true;
   }
   return false;
+}
+
+// On Windows the shell refuses to delete a tree while a program holds one of its files
+// open. A rename on Linux would not notice, and a running program would lose its database
+// under its feet; so the tree is checked first. Every open of the engine holds a lock.
+bool someFileHeldOpen(const fs::path& directory) {
+  return anyFileBelow(directory, [](const fs::directory_entry& entry) {
+    std::error_code typeError;
+    return entry.is_regular_file(typeError) && !entry.is_symlink(typeError) &&
+           platform::isFileLockedByOther(entry.path());
+  });
 }
 
 // A dictionary whose creation was cut off (a kill, a full disk) can be a file of no bytes; it
 // still refuses the next import, so a tree that holds any file is not empty, whatever its size.
 bool holdsAnyFile(const fs::path& directory) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied,
-                                      ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeError;
-    if (!it->is_directory(typeError)) return true;
-  }
-  return false;
+  return anyFileBelow(directory, [](const fs::directory_entry&) { return true; });
 }
 
 }  // namespace
