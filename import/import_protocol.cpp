@@ -99,18 +99,19 @@ ProtocolLine importLine(const runmodel::RunRecord& record) {
           runmodel::lineStyle(record)};
 }
 
-LineStyle loggedLineStyle(const std::string& line) {
-  const std::string status =
-      runmodel::leftCharacters(line, runmodel::import_columns::kStatus + 4);
+runmodel::RunRecord loggedRecord(const std::string& line) {
   const std::string head = runmodel::leftCharacters(line, runmodel::import_columns::kHeading);
-  if (runmodel::characterCount(status) > runmodel::import_columns::kHeading &&
-      status.substr(head.size()) == "Chyba")
-    return LineStyle::BoldRed;
-  const bool heading = head.rfind("SPOLOČNÉ", 0) == 0 || head.rfind("ORGANIZÁCIA", 0) == 0 ||
-                       head.rfind("  ROK ", 0) == 0;
-  return heading && runmodel::characterCount(line) >= runmodel::import_columns::kHeading
-             ? LineStyle::Bold
-             : LineStyle::Regular;
+  const bool heading =
+      runmodel::characterCount(head) == runmodel::import_columns::kHeading &&
+      (head.starts_with(kCommonHeading) || head.starts_with(kOrganizationHeading) ||
+       head.starts_with(kYearHeading));
+  return runmodel::textRecord(heading ? runmodel::RecordKind::Heading
+                                      : runmodel::RecordKind::Message,
+                              line, runmodel::loggedStatus(line, runmodel::ProtocolLayout::Import));
+}
+
+LineStyle loggedLineStyle(const std::string& line) {
+  return runmodel::lineStyle(loggedRecord(line));
 }
 
 std::string fStrLengthLeft(const std::string& text, int len) {

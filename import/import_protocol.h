@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/run/protocol_format.h"
@@ -105,10 +106,18 @@ class ImportProtocol : private runmodel::RecordObserver {
 // A record's line as the import shows it.
 ProtocolLine importLine(const runmodel::RunRecord& record);
 
-// The style of a line read back from the log, which keeps no record: by the columns the
-// import writes, so no name within a line can change it. A status "Chyba" in column 90 is
-// an error; a heading line (its status column reached, beginning with "SPOLOČNÉ",
-// "ORGANIZÁCIA" or "  ROK ") is bold.
+// How the run's headings begin: the run writes them, and a log's line read back is a heading
+// when it begins so.
+inline constexpr std::string_view kCommonHeading = "SPOLOČNÉ SÚBORY :";
+inline constexpr std::string_view kOrganizationHeading = "ORGANIZÁCIA ";
+inline constexpr std::string_view kYearHeading = "  ROK ";
+
+// A line read back from the log, which keeps no records, as the record it was written from as
+// far as its columns tell: a heading when it reaches the status column and begins as a
+// heading does, its status from column 90 (runmodel::loggedStatus). No name within a line
+// can change either.
+runmodel::RunRecord loggedRecord(const std::string& line);
+// The style of such a line: its record's (runmodel::lineStyle).
 LineStyle loggedLineStyle(const std::string& line);
 
 // The first `len` characters of `text`, padded on the right to exactly `len`; and right

@@ -178,7 +178,7 @@ int ImportRun::Import() {
     view_.showProgress(true);
     view_.gaugeReset(gaugeMaximum(tOldOrg.RecordCount(), view_.commonChecked()));
     const std::size_t heading = protocol_.add(
-        textRecord(RecordKind::Heading, "SPOLOČNÉ SÚBORY :", Status::pending()));
+        textRecord(RecordKind::Heading, std::string(kCommonHeading), Status::pending()));
     data_.ConCom.Disconnect();
     const bool common = dictionaryReady(heading, data_.commonFile(),
                                         [&] { return data_.fCreateDatabaseCom(); });
@@ -246,7 +246,7 @@ void ImportRun::importOrganization() {
     Rok = org.FieldByName("Rok").AsString();
 
     const std::size_t heading = protocol_.add(textRecord(
-        RecordKind::Heading, "ORGANIZÁCIA " + Ico + " " + Naz + " :", Status::pending()));
+        RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :", Status::pending()));
     // The catalogue's values become directory names, file names and SQL text: a value that
     // would lead anywhere else refuses the row before anything is created for it.
     auto refusal = refuseCatalogueRow(Ico, Por, Rok);
@@ -294,7 +294,7 @@ void ImportRun::importYear(const std::string& Ico, const std::string& Por, const
   try {
     const std::string YY = yyyy.substr(2, 2);
     heading = protocol_.add(
-        textRecord(RecordKind::Heading, "  ROK " + yyyy + " :", Status::pending()));
+        textRecord(RecordKind::Heading, std::string(kYearHeading) + yyyy + " :", Status::pending()));
     data_.ConRok.Disconnect();
     const std::filesystem::path rokFile = data_.yearFile(Ico, yyyy);
     if (!dictionaryReady(heading, rokFile, [&] { return data_.fCreateDatabaseRok(Ico, yyyy); })) {

@@ -152,7 +152,7 @@ int StartKoniec(ReindexProtocol& protocol, int neuspesne, bool complete, const s
   // The count stands in the 13-character detail column and runs on when longer, so that a
   // count of 10 or more is shown whole.
   if (neuspesne != 0) {
-    summary.detail = "Počet chýb: " + std::to_string(neuspesne);
+    summary.detail = std::string(kErrorCountLabel) + std::to_string(neuspesne);
     summary.status = Status::failed(summary.detail);
   }
   protocol.add(summary);

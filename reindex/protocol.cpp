@@ -1,12 +1,30 @@
 #include "reindex/protocol.h"
 
+#include <algorithm>
+
 #include "shared/run/log_file.h"
+#include "shared/run/text_columns.h"
 
 namespace reindex {
 
 using runmodel::ProtocolLayout;
 using runmodel::RunRecord;
 using runmodel::StatusKind;
+
+runmodel::RunRecord loggedRecord(const std::string& line) {
+  using runmodel::RecordKind;
+  using namespace runmodel::reindex_columns;
+  const std::string text = runmodel::leftCharacters(line, kLineText);
+  const std::string_view detail = std::string_view(line).substr(text.size());
+  if (runmodel::characterCount(text) == kLineText && detail.starts_with(kErrorCountLabel))
+    return runmodel::textRecord(RecordKind::Summary, line,
+                                runmodel::Status::failed(std::string(detail)));
+  // A year's heading is indented under its organization's.
+  const std::size_t indent = std::min(text.find_first_not_of(' '), text.size());
+  const bool heading = std::string_view(text).substr(indent).starts_with(kDictionaryHeading);
+  return runmodel::textRecord(heading ? RecordKind::Heading : RecordKind::Message, line,
+                              runmodel::loggedStatus(line, ProtocolLayout::Reindex));
+}
 
 ReindexProtocol::ReindexProtocol(std::filesystem::path logFile) : logFile_(std::move(logFile)) {
   protocol_.addObserver(this);

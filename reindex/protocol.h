@@ -20,6 +20,18 @@ namespace reindex {
 
 inline constexpr std::string_view kLogFile = "brvidx10.log";
 
+// How a dictionary's heading begins (an organization's at the margin, a year's indented), and
+// the label of the error count that a failed run's summary holds in its detail column.
+inline constexpr std::string_view kDictionaryHeading = "Databáza ";
+inline constexpr std::string_view kErrorCountLabel = "Počet chýb: ";
+
+// A line of an earlier run read back from the log, which keeps no records, as the record it
+// was written from as far as its columns tell: a heading when its text column begins as a
+// dictionary's heading does, a failed summary when its detail column holds the error count,
+// otherwise the status of its status column (runmodel::loggedStatus). No name within a line
+// can change any of it.
+runmodel::RunRecord loggedRecord(const std::string& line);
+
 // Where the lines are shown as they change: the main window's list, the terminal.
 class ProtocolDisplay {
  public:

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "reindex/helpers.h"
+#include "reindex/protocol.h"
 #include "reindex/reindex_table.h"
 #include "shared/run/dictionary_tables.h"
 
@@ -91,7 +92,7 @@ void ReindexRun::organization(const std::string& line, int rokCount) {
   const std::string name = entry.size() > 9 ? trimmed(entry.substr(9)) : std::string();
   label("Databáza " + code + " / Kontrola existencie ...");
   const std::string dictionary = state_.xDatVer + "/" + code + "/bvico.add";
-  RunRecord record = heading("Databáza " + code + " " + name, dictionary);
+  RunRecord record = heading(std::string(kDictionaryHeading) + code + " " + name, dictionary);
   const std::size_t index = view_.AddRecord(record);
 
   std::string errorText;
@@ -123,7 +124,7 @@ void ReindexRun::organization(const std::string& line, int rokCount) {
     const std::string text =
         "Chyba pri pripájaní sa na databázu " + data_.ConNew.ConnectPath + " !";
     // The line that failed is the last one; it names the organization again.
-    record.text = "  Databáza " + code + " " + name;
+    record.text = "  " + std::string(kDictionaryHeading) + code + " " + name;
     dictionaryFailed(index, record, text + " " + e.what(),
                      "POZOR !\r" + text + "\r\r" + e.what(), engineCode(e));
   }
@@ -134,7 +135,7 @@ void ReindexRun::year(const std::string& code, const std::string& line) {
   const std::string year = entry.size() > 9 ? trimmed(entry.substr(9)) : std::string();
   label("Databáza " + code + " " + year + " / Kontrola existencie ...");
   const std::string dictionary = state_.xDatVer + "/" + code + "/" + year + "/bvicorok.add";
-  const RunRecord record = heading("  Databáza " + year, dictionary);
+  const RunRecord record = heading("  " + std::string(kDictionaryHeading) + year, dictionary);
   const std::size_t index = view_.AddRecord(record);
 
   std::string errorText;

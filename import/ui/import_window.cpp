@@ -59,15 +59,6 @@ QLabel* makeCaption(QWidget* parent, const char* text, const QRect& geometry) {
   return label;
 }
 
-platform::ui::LineStyle drawingOf(LineStyle style) {
-  switch (style) {
-    case LineStyle::BoldRed: return platform::ui::LineStyle::BoldRed;
-    case LineStyle::Bold: return platform::ui::LineStyle::Bold;
-    case LineStyle::Regular: break;
-  }
-  return platform::ui::LineStyle::Regular;
-}
-
 }  // namespace
 
 ImportWindowEnvironment defaultImportWindowEnvironment() {
@@ -135,8 +126,7 @@ void TfBrvnReinMain::createControls() {
 
   Panel1 = makePanel(this);
   Panel2 = makePanel(this);
-  ListBox = new platform::ui::ProtocolList(
-      [](const std::string& line) { return drawingOf(loggedLineStyle(line)); }, this);
+  ListBox = new platform::ui::ProtocolList(loggedLineStyle, this);
 
   Panel3 = makePanel(this);
   bbImport = new QPushButton(QString::fromUtf8("&Import údajov"), Panel3);
@@ -376,18 +366,18 @@ void TfBrvnReinMain::processEvents() {
 }
 
 void TfBrvnReinMain::lineAppended(const ProtocolLine& line) {
-  ListBox->appendLine(line.text, drawingOf(line.style));
+  ListBox->appendLine(line.text, line.style);
 }
 
 void TfBrvnReinMain::lastLineChanged(const ProtocolLine& line) {
-  ListBox->replaceLastLine(line.text, drawingOf(line.style));
+  ListBox->replaceLastLine(line.text, line.style);
   StatusBar->clearMessage();  // a transfer's line is complete: its record count is done
 }
 
 void TfBrvnReinMain::linesReset(const std::vector<ProtocolLine>& lines) {
   std::vector<std::pair<std::string, platform::ui::LineStyle>> shown;
   shown.reserve(lines.size());
-  for (const ProtocolLine& line : lines) shown.emplace_back(line.text, drawingOf(line.style));
+  for (const ProtocolLine& line : lines) shown.emplace_back(line.text, line.style);
   ListBox->resetStyledLines(shown);
 }
 

@@ -17,13 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/line_style.h"
+
 namespace platform::ui {
 
-enum class LineStyle {
-  Regular,  // regular font, the window-text colour
-  Bold,     // bold font, the window-text colour (headings)
-  BoldRed,  // bold font, RGB 255, 0, 0 (errors)
-};
+using LineStyle = platform::LineStyle;
 
 using LineStyleRule = std::function<LineStyle(const std::string& line)>;
 

@@ -189,5 +189,43 @@ TEST(ProtocolTest, NamesFromOutsideChangeNeitherColourNorOutcome) {
   EXPECT_EQ(protocol.lines(), runmodel::readLogLines(dir.path() / "brvidx10.log"));
 }
 
+// The next start shows this run from the log, which keeps no records: each line read back
+// must be drawn as its record was, whatever names the lines hold.
+TEST(ProtocolTest, ALoggedLineReadsBackInItsRecordsStyle) {
+  using runmodel::RecordKind;
+  using runmodel::Status;
+  TempDir dir;
+  ReindexProtocol protocol(dir.path() / "brvidx10.log");
+  const std::string name = "Jedáleň  Chyba  Počet chýb: 3";
+  auto table = [](std::string detail, Status status) {
+    runmodel::RunRecord r = runmodel::textRecord(RecordKind::TableReindex, "  cis_poh.adt");
+    r.detail = std::move(detail);
+    r.status = std::move(status);
+    return r;
+  };
+  protocol.add(runmodel::textRecord(RecordKind::RunHeader, "Adresár na reindexáciu : /x Chyba "));
+  protocol.add(runmodel::textRecord(RecordKind::Heading, "Databáza 12345678 " + name));
+  protocol.add(runmodel::textRecord(RecordKind::Heading, "  Databáza ROK-2018"));
+  protocol.add(table("Reindexovaný", Status::ok()));
+  protocol.add(table("NEPREVEDENÁ", Status::failed("Chyba č.7008 pri otváraní tabuľky", 7008)));
+  protocol.add(table("", Status::skipped("Organizácie neexistujú !")));
+  protocol.add(runmodel::textRecord(RecordKind::Message, "Značka verzie " + name,
+                                    Status::failed("disk full")));
+  runmodel::RunRecord failedRun =
+      runmodel::textRecord(RecordKind::Summary, "REINDEXÁCIA DOKONČENÁ - NEÚSPEŠNE");
+  failedRun.detail = std::string(kErrorCountLabel) + "12";
+  failedRun.status = Status::failed(failedRun.detail);
+  protocol.add(failedRun);
+  protocol.add(runmodel::textRecord(RecordKind::Summary, "REINDEXÁCIA DOKONČENÁ - ÚSPEŠNE"));
+  protocol.add(runmodel::textRecord(RecordKind::Footer, std::string(66, '=')));
+
+  const std::vector<std::string> logged = runmodel::readLogLines(dir.path() / "brvidx10.log");
+  ASSERT_EQ(logged.size(), protocol.records().size());
+  for (std::size_t i = 0; i < logged.size(); ++i)
+    EXPECT_EQ(runmodel::lineStyle(protocol.records()[i]),
+              runmodel::lineStyle(loggedRecord(logged[i])))
+        << logged[i];
+}
+
 }  // namespace
 }  // namespace reindex

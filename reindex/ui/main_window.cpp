@@ -36,33 +36,21 @@ class ListDisplay : public ProtocolDisplay {
  public:
   explicit ListDisplay(platform::ui::ProtocolList& list) : list_(list) {}
   void lineAdded(const std::string& line, runmodel::LineStyle style) override {
-    list_.appendLine(line, lookOf(style));
+    list_.appendLine(line, style);
   }
   void lineChanged(std::size_t index, const std::string& line,
                    runmodel::LineStyle style) override {
-    list_.replaceLine(static_cast<int>(index), line, lookOf(style));
+    list_.replaceLine(static_cast<int>(index), line, style);
   }
 
  private:
-  static platform::ui::LineStyle lookOf(runmodel::LineStyle style) {
-    switch (style) {
-      case runmodel::LineStyle::BoldRed: return platform::ui::LineStyle::BoldRed;
-      case runmodel::LineStyle::Bold: return platform::ui::LineStyle::Bold;
-      case runmodel::LineStyle::Regular: break;
-    }
-    return platform::ui::LineStyle::Regular;
-  }
-
   platform::ui::ProtocolList& list_;
 };
 
-// The previous run's protocol is read back as text, without its records: its lines are drawn
-// by what they say, error lines red and dictionary lines bold.
+// The previous run's protocol comes from the log, without its records: each line is drawn in
+// the style of the record it reads back as.
 platform::ui::LineStyle previousRunLineStyle(const std::string& line) {
-  if (line.find(" Chyba ") != std::string::npos || line.find("Počet chýb") != std::string::npos)
-    return platform::ui::LineStyle::BoldRed;
-  if (line.find("Databáza ") != std::string::npos) return platform::ui::LineStyle::Bold;
-  return platform::ui::LineStyle::Regular;
+  return runmodel::lineStyle(loggedRecord(line));
 }
 
 QListWidget* hiddenList(const char* name, QWidget* parent) {

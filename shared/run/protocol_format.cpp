@@ -1,5 +1,7 @@
 #include "shared/run/protocol_format.h"
 
+#include <algorithm>
+
 #include "shared/run/json.h"
 #include "shared/run/text_columns.h"
 
@@ -7,16 +9,26 @@ namespace runmodel {
 
 namespace {
 
+// How each layout writes a status, and so how a log's line is read back.
+struct StatusWords {
+  std::string_view ok;       // the whole status of a success
+  std::string_view failed;   // a failure's status begins with it
+  std::string_view skipped;  // a skip's status: this, then the reason
+};
+constexpr StatusWords kImportWords{"Ok", "Chyba", "?       "};
+constexpr StatusWords kReindexWords{"   Ok", "Chyba ", "?     "};
+
 std::string importStatus(const RunRecord& r) {
   const std::string reason = printableLine(r.status.message);
   switch (r.status.kind) {
     case StatusKind::Ok:
-      return "Ok";
+      return std::string(kImportWords.ok);
     case StatusKind::Failed:
     case StatusKind::Refused:
-      return r.kind == RecordKind::Heading ? "Chyba" : "Chyba ! " + reason;
+      return std::string(kImportWords.failed) +
+             (r.kind == RecordKind::Heading ? "" : " ! " + reason);
     case StatusKind::Skipped:
-      return "?       " + reason;
+      return std::string(kImportWords.skipped) + reason;
     case StatusKind::None:
     case StatusKind::Pending:
       break;
@@ -64,12 +76,12 @@ std::string reindexStatus(const Status& status) {
   const std::string reason = printableLine(status.message);
   switch (status.kind) {
     case StatusKind::Ok:
-      return "   Ok";
+      return std::string(kReindexWords.ok);
     case StatusKind::Failed:
     case StatusKind::Refused:
-      return "Chyba " + reason;
+      return std::string(kReindexWords.failed) + reason;
     case StatusKind::Skipped:
-      return "?     " + reason;
+      return std::string(kReindexWords.skipped) + reason;
     case StatusKind::None:
     case StatusKind::Pending:
       break;
@@ -104,6 +116,26 @@ LineStyle lineStyle(const RunRecord& record) {
   if (record.status.countsAsFailure()) return LineStyle::BoldRed;
   if (record.kind == RecordKind::Heading) return LineStyle::Bold;
   return LineStyle::Regular;
+}
+
+Status loggedStatus(const std::string& line, ProtocolLayout layout) {
+  const bool import = layout == ProtocolLayout::Import;
+  const StatusWords& words = import ? kImportWords : kReindexWords;
+  const int column = import ? import_columns::kStatus : reindex_columns::kStatus;
+  const std::string before = leftCharacters(line, column - 1);
+  if (characterCount(before) < static_cast<std::size_t>(column - 1)) return Status::none();
+  const std::string_view status = std::string_view(line).substr(before.size());
+  if (status == words.ok) return Status::ok();
+  if (status.starts_with(words.skipped))
+    return Status::skipped(std::string(status.substr(words.skipped.size())));
+  if (!status.starts_with(words.failed)) return Status::none();
+  std::string_view reason = status.substr(words.failed.size());
+  if (import) {
+    // A heading's failure is the bare word; a table's carries " ! " and its reason.
+    if (!reason.empty() && !reason.starts_with(" ! ")) return Status::none();
+    reason.remove_prefix(std::min<std::size_t>(reason.size(), 3));
+  }
+  return Status::failed(std::string(reason));
 }
 
 std::string_view statusName(StatusKind kind) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_style.h"
 #include "shared/run/run_record.h"
 
 namespace runmodel {
@@ -26,11 +27,14 @@ inline constexpr int kTableName = 26;
 inline constexpr int kTableDetail = 35;
 inline constexpr int kLineText = 48;
 inline constexpr int kLineDetail = 13;
+// 1-based column of a status: the same for table lines and other lines.
+inline constexpr int kStatus = kTableName + kTableDetail + 1;
+static_assert(kLineText + kLineDetail + 1 == kStatus);
 }  // namespace reindex_columns
 
 enum class ProtocolLayout { Import, Reindex };
 
-enum class LineStyle { Regular, Bold, BoldRed };
+using LineStyle = platform::LineStyle;
 
 // The line's text in `layout`. Every field is made printable (see printableLine), so no text
 // from outside can break the line, colour it or reach the terminal as a control sequence.
@@ -38,6 +42,12 @@ std::string protocolLine(const RunRecord& record, ProtocolLayout layout);
 
 // Bold red for a status that counts as a failure, bold for headings, regular otherwise.
 LineStyle lineStyle(const RunRecord& record);
+
+// The status a line of a log (which keeps no records) was written with: the status column of
+// `layout` read back as the formatter writes it ("Ok", "Chyba ...", "? ..."), nothing else of
+// the line, so no name or path before the column can change it. A skip's cause is not in the
+// line: a "?" reads as a plain skip. No status, or text that is no status, is `none`.
+Status loggedStatus(const std::string& line, ProtocolLayout layout);
 
 // The record as one JSON object (report files); empty for kinds a report leaves out (only
 // table records are reported).

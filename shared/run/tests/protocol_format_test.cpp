@@ -136,6 +136,49 @@ TEST(ReindexLine, ColumnsOfTableAndDictionaryLines) {
   EXPECT_EQ(LineStyle::BoldRed, lineStyle(summary));  // the status colours it
 }
 
+// A log keeps lines, not records: the status column read back gives the status written.
+TEST(LoggedStatus, ReadsBackWhatTheFormatterWrote) {
+  RunRecord reindexed;
+  reindexed.kind = RecordKind::TableReindex;
+  reindexed.text = "  cis_poh Chyba";
+  reindexed.detail = "Reindexovaný";
+  struct Layout {
+    ProtocolLayout layout;
+    RunRecord table;
+  };
+  const Layout layouts[] = {
+      {ProtocolLayout::Import, transfer(8, ".../ROK-2018/cis_ale Chyba", Status::none(), 7)},
+      {ProtocolLayout::Reindex, reindexed},
+  };
+  const Status statuses[] = {Status::ok(), Status::failed("Tabuľka je otvorená", 7017),
+                             Status::skipped("Pôvodný súbor je prázdny !"), Status::pending()};
+  for (const Layout& l : layouts) {
+    RunRecord heading = textRecord(RecordKind::Heading, "ORGANIZÁCIA 12345678 Chyba ! Ok :");
+    RunRecord table = l.table;
+    for (const Status& status : statuses) {
+      const StatusKind expected =
+          status.kind == StatusKind::Pending ? StatusKind::None : status.kind;
+      for (RunRecord* record : {&heading, &table}) {
+        record->status = status;
+        const std::string line = protocolLine(*record, l.layout);
+        const Status read = loggedStatus(line, l.layout);
+        EXPECT_EQ(read.kind, expected) << line;
+        // An import heading's failure is the bare word, without its reason.
+        const bool reasonShown = l.layout == ProtocolLayout::Reindex ||
+                                 record->kind != RecordKind::Heading ||
+                                 status.kind != StatusKind::Failed;
+        if (reasonShown) {
+          EXPECT_EQ(read.message, expected == StatusKind::None ? "" : status.message) << line;
+        }
+      }
+    }
+  }
+  // Words of a status anywhere but in the status column are no status.
+  for (const std::string& line : {std::string("Chyba ! x"), alignLeft("  k118cale.dbf", 89),
+                                  alignLeft("x", 89) + "Chybaa", alignLeft("x", 89) + "Oko"})
+    EXPECT_EQ(loggedStatus(line, ProtocolLayout::Import).kind, StatusKind::None) << line;
+}
+
 TEST(ReportLine, StatusIsTheRecordsNotTheText) {
   RunRecord r = transfer(3, "x", Status::failed("Počty záznamov nesúhlasia !"), 2);
   EXPECT_EQ(reportLine(r),
