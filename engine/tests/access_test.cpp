@@ -7,6 +7,7 @@
 
 #include "engine/access/access_errors.h"
 #include "engine/access/cte_names.h"
+#include "engine/access/sql_tokens.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
@@ -201,7 +202,7 @@ TEST(TableExpressionNames, FoundWhereSqliteReadsThem) {
       {"SELECT [a]]b] FROM (WITH q AS (SELECT 1) SELECT 1)", {"q"}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(k.names, access::declaredTableExpressionNames(k.sql)) << k.sql;
+    EXPECT_EQ(k.names, access::declaredTableExpressionNames(access::splitSql(k.sql))) << k.sql;
 }
 
 // A table component reads and writes through the engine's own statements; the user still
