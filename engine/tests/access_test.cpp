@@ -58,17 +58,12 @@ GRANT EXECUTE ON fHeslo TO [PUBLIC];
 GRANT INSERT ON kar_log TO [PUBLIC];
 )";
 
-class AccessTest : public testing::EngineTest {
+class AccessTest : public testing::DictionaryTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    file = dir.path() / "bvico.add";
-    run(*testing::createDictionary(file, "9062"), kDictionary);
+    DictionaryTest::SetUp();
+    makeDictionary(kDictionary);
   }
-  std::unique_ptr<Connection> login(const std::string& user, const std::string& password) {
-    return Connection::toDictionary(file, user, password);
-  }
-  std::filesystem::path file;
 };
 
 TEST_F(AccessTest, PublicReadsAndChangesOnlyWhatWasGranted) {
