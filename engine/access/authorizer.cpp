@@ -5,6 +5,7 @@
 #include "engine/access/access_errors.h"
 #include "engine/access/conflict_clauses.h"
 #include "engine/access/cte_names.h"
+#include "engine/access/sql_tokens.h"
 #include "engine/functions/function_surface.h"
 #include "engine/store/catalog.h"
 #include "engine/text.h"
@@ -77,8 +78,10 @@ Authorizer::UserStatement::UserStatement(Authorizer& a, std::string_view sql)
       wasReplacing_(a.replacing_),
       outerNames_(std::move(a.tableExpressionNames_)) {
   a_.checking_ = true;
-  a_.tableExpressionNames_ = declaredTableExpressionNames(sql);
-  a_.replacing_ = mayReplaceRows(sql);
+  // Split once, read twice: the statement's text is split on every prepare.
+  const std::vector<SqlToken> tokens = splitSql(sql);
+  a_.tableExpressionNames_ = declaredTableExpressionNames(tokens);
+  a_.replacing_ = mayReplaceRows(tokens);
   a_.replaceTargets_.clear();
 }
 

@@ -1,13 +1,8 @@
 #include "engine/access/conflict_clauses.h"
 
-#include <vector>
-
-#include "engine/access/sql_tokens.h"
-
 namespace engine::access {
 
-bool mayReplaceRows(std::string_view sql) {
-  const std::vector<SqlToken> tokens = splitSql(sql);
+bool mayReplaceRows(const std::vector<SqlToken>& tokens) {
   auto bare = [&](std::size_t k, std::string_view word) {
     return k < tokens.size() && isBareWord(tokens[k], word);
   };

@@ -5,13 +5,16 @@
 // in their text.
 #pragma once
 
-#include <string_view>
+#include <vector>
+
+#include "engine/access/sql_tokens.h"
 
 namespace engine::access {
 
-// Whether `sql` resolves a conflict by REPLACE anywhere in it (its triggers' statements take
-// the outer statement's resolution, so one is enough). Words inside strings, quoted names and
-// comments do not count; `OR replace(...)`, the text function, does not either.
-bool mayReplaceRows(std::string_view sql);
+// Whether a statement, split by splitSql, resolves a conflict by REPLACE anywhere in it (its
+// triggers' statements take the outer statement's resolution, so one is enough). Words inside
+// strings, quoted names and comments do not count; `OR replace(...)`, the text function, does
+// not either.
+bool mayReplaceRows(const std::vector<SqlToken>& tokens);
 
 }  // namespace engine::access

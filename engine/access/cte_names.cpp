@@ -1,15 +1,12 @@
 #include "engine/access/cte_names.h"
 
 #include <cstddef>
-#include <vector>
 
-#include "engine/access/sql_tokens.h"
 #include "engine/text.h"
 
 namespace engine::access {
 
-std::set<std::string> declaredTableExpressionNames(std::string_view sql) {
-  std::vector<SqlToken> tokens = splitSql(sql);
+std::set<std::string> declaredTableExpressionNames(const std::vector<SqlToken>& tokens) {
   std::set<std::string> names;
   auto symbol = [&](std::size_t k, char c) {
     return k < tokens.size() && tokens[k].kind == SqlTokenKind::Symbol && tokens[k].text[0] == c;

@@ -8,16 +8,18 @@
 
 #include <set>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "engine/access/sql_tokens.h"
 
 namespace engine::access {
 
 // Every name, in lower case (ASCII, as SQLite compares names), that stands where a common
 // table expression is declared: `name [(columns)] AS [[NOT] MATERIALIZED] (`, anywhere in the
-// text. The text is split into tokens as SQLite splits it (comments, quotes, brackets and
-// parameters alike), so a declaration cannot hide from this scan and still reach SQLite. A
+// statement's tokens (splitSql: split as SQLite splits it, comments, quotes, brackets and
+// parameters alike, so a declaration cannot hide from this scan and still reach SQLite). A
 // name found in another place that happens to have this shape is kept as well: more names
 // only mean more reads checked against the user.
-std::set<std::string> declaredTableExpressionNames(std::string_view sql);
+std::set<std::string> declaredTableExpressionNames(const std::vector<SqlToken>& tokens);
 
 }  // namespace engine::access

@@ -1,7 +1,9 @@
 #include "engine/integrity/replace_check.h"
 
-#include <regex>
+#include <cstddef>
+#include <vector>
 
+#include "engine/access/sql_tokens.h"
 #include "engine/error.h"
 #include "engine/store/sqlite.h"
 #include "engine/text.h"
@@ -10,12 +12,15 @@ namespace engine::integrity {
 
 namespace {
 
-// The head of a trigger's SQL, up to its body, says when it fires.
+// The head of a trigger's SQL, before the BEGIN of its body, says when it fires:
+// `... DELETE ON table`. Read in SQLite's tokens, so no quoted name or comment can hide or
+// fake the words.
 bool firesOnDelete(const std::string& sql) {
-  static const std::regex head(R"(^\s*CREATE\s+TRIGGER\s[\s\S]*?\bDELETE\s+ON\s)",
-                               std::regex::icase);
-  const std::size_t body = toLowerAscii(sql).find(" begin");
-  return std::regex_search(sql.substr(0, body), head);
+  const std::vector<access::SqlToken> tokens = access::splitSql(sql);
+  for (std::size_t k = 0; k + 1 < tokens.size() && !access::isBareWord(tokens[k], "BEGIN"); ++k)
+    if (access::isBareWord(tokens[k], "DELETE") && access::isBareWord(tokens[k + 1], "ON"))
+      return true;
+  return false;
 }
 
 }  // namespace

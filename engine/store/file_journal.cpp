@@ -9,6 +9,24 @@
 
 namespace engine::store {
 
+namespace {
+
+// Writes `content` as the whole of `file`. A file that `exists` keeps its mode; a new one (a
+// table's first files, or those its rolled-back deletion puts back) is made empty with the
+// dictionary's file mode first (file_modes.h), which the content replacing it keeps. Throws
+// when a new file cannot be made; false, and no new file left, when the content cannot be
+// written.
+bool writeTableFile(const std::filesystem::path& file, std::string_view content, bool exists) {
+  if (exists) return platform::replaceFileContent(file, content);
+  createEmptyFile(file);
+  if (platform::replaceFileContent(file, content)) return true;
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  return false;
+}
+
+}  // namespace
+
 std::string readWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in)
@@ -31,21 +49,14 @@ void FileJournal::write(const std::filesystem::path& file, std::string_view cont
     entries_.pop_back();
     return;
   }
-  // A new file is made empty with the dictionary's file mode first: the content replacing it
-  // keeps that mode (a table's files are its owner's, as the dictionary file is).
-  bool made = false;
-  if (!entries_.back().existed) {
-    try {
-      createEmptyFile(file);
-      made = true;
-    } catch (const Error&) {
-      entries_.pop_back();
-      throw;
-    }
+  bool written = false;
+  try {
+    written = writeTableFile(file, content, entries_.back().existed);
+  } catch (const Error&) {
+    entries_.pop_back();
+    throw;
   }
-  if (!platform::replaceFileContent(file, content)) {
-    std::error_code ec;
-    if (made) std::filesystem::remove(file, ec);
+  if (!written) {
     entries_.pop_back();
     throw Error(code::FileCannotBeOpened, "file " + file.string() + " cannot be written",
                 file.string());
@@ -68,10 +79,14 @@ void FileJournal::rollbackTo(std::size_t mark) {
     Entry& e = entries_.back();
     std::error_code ec;
     // Restoring is best effort: a file that cannot be restored is no worse than before.
-    if (e.existed)
-      platform::replaceFileContent(e.file, e.content);
-    else
+    if (e.existed) {
+      try {
+        writeTableFile(e.file, e.content, std::filesystem::exists(e.file, ec));
+      } catch (const Error&) {
+      }
+    } else {
       std::filesystem::remove(e.file, ec);
+    }
     entries_.pop_back();
   }
 }

@@ -30,12 +30,14 @@ int maxFailedLogins(sqlite3* db) {
 
 // What a wrong password for a known user costs, spent for an unknown name: one Argon2id
 // verification against a hash of this catalog (the administrator's, made at the cost its
-// users' hashes were made at; its outcome does not count), the lockout's setting read, and
-// the same write of a login record, which rewrites the administrator's unchanged.
+// users' hashes were made at), the lockout's setting read, and the same write of a login
+// record, which rewrites the administrator's unchanged. The verification neither asks nor
+// tells the pairs this process has proven: the administrator's password given with an unknown
+// name would otherwise be answered faster than any other refusal.
 void spendWhatAFailureCosts(sqlite3* db, const std::string& password) {
   std::optional<UserRecord> admin = findAdministrator(db);
   if (!admin) return;
-  (void)verifyPassword(admin->passwordHash, password);
+  spendPasswordVerification(admin->passwordHash, password);
   (void)maxFailedLogins(db);
   recordLoginFailures(db, admin->name, admin->failedLogins, admin->lockedUntil);
 }

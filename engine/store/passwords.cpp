@@ -164,6 +164,12 @@ bool verifyPassword(const std::string& hash, const std::string& password) {
   return true;
 }
 
+void spendPasswordVerification(const std::string& hash, const std::string& password) {
+  ensureSodium();
+  [[maybe_unused]] const int outcome =
+      crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size());
+}
+
 bool passwordKnownToMatch(const std::string& hash, const std::string& password) {
   return provenPairs().contains(hash, password);
 }

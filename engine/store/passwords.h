@@ -14,6 +14,10 @@ namespace engine::store {
 
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& hash, const std::string& password);
+// A full Argon2id verification of `password` against `hash` whose outcome is neither looked up
+// nor remembered: the cost of a check that must take as long whatever this process has proven
+// before (a login with an unknown name, answered as a wrong password is).
+void spendPasswordVerification(const std::string& hash, const std::string& password);
 // Starts making a hash of `password` on a helper thread, for a login about to be created
 // (a new dictionary's users are made right after its administrator, each hash taking a
 // noticeable fraction of a second): the next hashPassword(password) takes it, waiting for it

@@ -7,6 +7,7 @@
 
 #include "engine/access/access_errors.h"
 #include "engine/access/cte_names.h"
+#include "engine/access/sql_tokens.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
@@ -57,17 +58,12 @@ GRANT EXECUTE ON fHeslo TO [PUBLIC];
 GRANT INSERT ON kar_log TO [PUBLIC];
 )";
 
-class AccessTest : public testing::EngineTest {
+class AccessTest : public testing::DictionaryTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    file = dir.path() / "bvico.add";
-    run(*testing::createDictionary(file, "9062"), kDictionary);
+    DictionaryTest::SetUp();
+    makeDictionary(kDictionary);
   }
-  std::unique_ptr<Connection> login(const std::string& user, const std::string& password) {
-    return Connection::toDictionary(file, user, password);
-  }
-  std::filesystem::path file;
 };
 
 TEST_F(AccessTest, PublicReadsAndChangesOnlyWhatWasGranted) {
@@ -201,7 +197,7 @@ TEST(TableExpressionNames, FoundWhereSqliteReadsThem) {
       {"SELECT [a]]b] FROM (WITH q AS (SELECT 1) SELECT 1)", {"q"}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(k.names, access::declaredTableExpressionNames(k.sql)) << k.sql;
+    EXPECT_EQ(k.names, access::declaredTableExpressionNames(access::splitSql(k.sql))) << k.sql;
 }
 
 // A table component reads and writes through the engine's own statements; the user still

@@ -5,6 +5,7 @@
 
 #include "engine/access/access_errors.h"
 #include "engine/access/conflict_clauses.h"
+#include "engine/access/sql_tokens.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 
@@ -130,7 +131,7 @@ TEST(ConflictClauses, FoundWhereSqliteReadsThem) {
       {"SELECT \"or\" \"replace\" FROM t", false},
       {"INSERT INTO t VALUES ('x') -- OR REPLACE", false},
   };
-  for (const Case& k : cases) EXPECT_EQ(k.replaces, access::mayReplaceRows(k.sql)) << k.sql;
+  for (const Case& k : cases) EXPECT_EQ(k.replaces, access::mayReplaceRows(access::splitSql(k.sql))) << k.sql;
 }
 
 }  // namespace

@@ -85,14 +85,24 @@ mode_t modeOf(const std::filesystem::path& p) {
 }
 
 // The dictionary file holds the password hashes: it and its tables' files are the owner's
-// alone whatever the umask, or the owner's group's too in a directory marked set-group-ID.
+// alone whatever the umask, or the owner's group's too in a directory marked set-group-ID;
+// so are a table's files put back when its deletion is rolled back.
 TEST_F(DictionaryFilesTest, FilesAreTheOwnersAloneOrTheGroupsWhereTheDirectoryAsks) {
   const mode_t old = ::umask(022);
   const auto shared = dir.path() / "SHARED";
   std::filesystem::create_directories(shared);
   ASSERT_EQ(0, ::chmod(shared.c_str(), 02770));
-  run(*testing::createDictionary(shared / "bvico.add", "9062"),
-      "CREATE TABLE s ( a Char(5) ) IN DATABASE;");
+  auto inShared = testing::createDictionary(shared / "bvico.add", "9062");
+  run(*inShared, "CREATE TABLE s ( a Char(5) ) IN DATABASE;");
+  auto adsSys = admin();
+  const auto deleteRolledBack = [](Connection& c, const std::string& table) {
+    store::Dictionary& d = *connection::sessionOf(c).dictionary();
+    d.beginTransaction();
+    d.deleteTable(table);
+    d.rollback();
+  };
+  deleteRolledBack(*inShared, "s");
+  deleteRolledBack(*adsSys, "t");
   ::umask(old);
   EXPECT_EQ(0600u, modeOf(file));
   EXPECT_EQ(0600u, modeOf(dir.path() / "ORG" / "t.adt"));

@@ -157,6 +157,28 @@ TEST_F(DictionaryTest, PasswordPairsProvenOnceAreKnownAndWrongOnesNever) {
   EXPECT_TRUE(store::passwordKnownToMatch(foreign, "Heslo-3"));
 }
 
+// An unknown user name spends a verification against the administrator's hash, and that
+// verification learns nothing: had it remembered a match, the next unknown name tried with
+// the administrator's password would be answered without Argon2id, faster than any other
+// refusal, and tell that password without counting toward anyone's lockout.
+TEST_F(DictionaryTest, AnUnknownNameProvesNoPasswordOfTheAdministrator) {
+  createAndOpen().reset();
+  char foreign[crypto_pwhash_STRBYTES];
+  ASSERT_EQ(0, crypto_pwhash_str(foreign, "Heslo-F", 7, crypto_pwhash_OPSLIMIT_MIN,
+                                 crypto_pwhash_MEMLIMIT_MIN));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(file().c_str(), &db));
+    store::Statement set(db, "UPDATE _dd_users SET password_hash = ?1 WHERE is_admin = 1");
+    set.bind(1, Value{std::string(foreign)});
+    set.run();
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(code::LoginFailed, errorCode([&] { Dictionary::open(file(), "nikto", "Heslo-F"); }));
+  EXPECT_FALSE(store::passwordKnownToMatch(foreign, "Heslo-F"));
+  EXPECT_NO_THROW(Dictionary::open(file(), "AdsSys", "Heslo-F"));
+}
+
 // A hash made ahead serves the next request for its password, with a salt of its own, and
 // only at the cost the settings ask for when it is taken.
 TEST_F(DictionaryTest, HashesMadeAheadServeTheirPasswordAtTheCurrentCost) {

@@ -1,78 +1,92 @@
-// A refused login must not tell by its time whether the user name exists: this benchmark
-// alternates logins with an unknown name and with a wrong password for a known user on one
-// dictionary, at the configured password-hash cost, and prints the median wall time of each
-// and their ratio (1.0 is the goal).
+// A refused login must not tell by its time whether the user name exists, nor which password
+// the administrator has: this benchmark alternates refused logins on one dictionary, at the
+// configured password-hash cost, with
+//   - an unknown user name and a wrong password,
+//   - an unknown user name and the administrator's password, after the administrator has
+//     logged in in this process (whose proven pairs must not answer for an unknown name),
+//   - a known user and a wrong password (the baseline),
+// and prints each one's best round (wall clock and processor) and how far it stands from the
+// baseline, the slower over the faster (1.0 is the goal: a faster refusal tells as much as a
+// slower one, so this is no ratio held to a ceiling for tools/run-benchmarks.sh).
 //
-//   bench_login [--rounds N] [--work DIR]
+//   bench_login [--rounds R] [--work DIR]   (default 30 rounds)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "engine/components/ads_connection.h"
 #include "engine/error.h"
 #include "engine/store/dictionary.h"
+#include "tools/bench_common/bench_run.h"
 
 namespace {
 
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+const char* kAdminPassword = "admin-password";
 
-// Wall seconds of one refused login; a login that is let in is a broken benchmark.
-double refusedLogin(const std::filesystem::path& file, const std::string& user) {
-  TAdsConnection c;
+void connect(TAdsConnection& c, const std::filesystem::path& file, const std::string& user,
+             const std::string& password) {
   c.ConnectPath = file.string();
   c.Username = user;
-  c.Password = "wrong-password";
-  const auto start = std::chrono::steady_clock::now();
+  c.Password = password;
+  c.Connect();
+}
+
+// The time of one refused login; a login that is let in is a broken benchmark.
+bench::Times refusedLogin(const std::filesystem::path& file, const std::string& user,
+                          const std::string& password) {
+  TAdsConnection c;
+  const bench::Stopwatch watch;
   try {
-    c.Connect();
+    connect(c, file, user, password);
   } catch (const engine::Error&) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return watch.elapsed();
   }
   std::fprintf(stderr, "the login of %s was not refused\n", user.c_str());
   std::exit(1);
 }
 
+double apart(double a, double b) { return std::max(a, b) / std::min(a, b); }
+
+void print(const char* what, const bench::Times& t, const bench::Times& baseline) {
+  std::printf("%-50s wall %6.1f ms  cpu %6.1f ms  apart (wall, cpu) %.2f %.2f\n", what,
+              t.wall * 1000, t.cpu * 1000, apart(t.wall, baseline.wall),
+              apart(t.cpu, baseline.cpu));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 30;
-  std::filesystem::path work = std::filesystem::temp_directory_path() / "bench_login";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
-    else if (option == "--work") work = argv[i + 1];
-  }
+  bench::Options options;
+  options.rounds = 30;
+  if (!bench::parseOptions(argc, argv, options, "bench_login [--rounds R] [--work DIR]"))
+    return 2;
+  const std::filesystem::path work =
+      options.work.empty() ? bench::defaultWorkDirectory("login") : options.work;
   std::filesystem::remove_all(work);
   std::filesystem::create_directories(work);
   const std::filesystem::path file = work / "bvico.add";
-  engine::store::Dictionary::create(file, "admin-password", false);
+  engine::store::Dictionary::create(file, kAdminPassword, false);
   {
+    // The administrator's login: from here on this process has proven the administrator's
+    // password, as a program that logged in has.
     TAdsConnection admin;
-    admin.ConnectPath = file.string();
-    admin.Username = "AdsSys";
-    admin.Password = "admin-password";
-    admin.Connect();
+    connect(admin, file, "AdsSys", kAdminPassword);
     admin.Execute("EXECUTE PROCEDURE sp_CreateUser( 'uctovnik', 'his-password', '' );");
     admin.Disconnect();
   }
-  std::vector<double> unknown, wrong;
-  refusedLogin(file, "nobody");  // warm the file cache and the process's first use of libsodium
-  for (int r = 0; r < rounds; ++r) {
-    unknown.push_back(refusedLogin(file, "nobody"));
-    wrong.push_back(refusedLogin(file, "uctovnik"));
+  bench::Times unknown, unknownAdminPassword, wrong;
+  refusedLogin(file, "nobody", "wrong-password");  // warm the file cache and libsodium
+  for (int r = 0; r < options.rounds; ++r) {
+    unknown.keepBest(refusedLogin(file, "nobody", "wrong-password"));
+    unknownAdminPassword.keepBest(refusedLogin(file, "nobody", kAdminPassword));
+    wrong.keepBest(refusedLogin(file, "uctovnik", "wrong-password"));
   }
-  const double u = medianOf(unknown), w = medianOf(wrong);
-  std::printf("refused logins, %d of each, alternating\n", rounds);
-  std::printf("unknown user name:           median %.1f ms\n", u * 1000);
-  std::printf("wrong password of a user:    median %.1f ms\n", w * 1000);
-  std::printf("ratio (slower / faster):     %.2f\n", std::max(u, w) / std::min(u, w));
+  std::printf("refused logins, %d of each, alternating, best round\n", options.rounds);
+  print("unknown user name:", unknown, wrong);
+  print("unknown user name, the administrator's password:", unknownAdminPassword, wrong);
+  print("wrong password of a user (baseline):", wrong, wrong);
   std::filesystem::remove_all(work);
   return 0;
 }
