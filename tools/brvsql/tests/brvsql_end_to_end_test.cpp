@@ -192,6 +192,18 @@ TEST_F(BrvsqlProgram, ScriptCases) {
       {"a broken IF does not cancel the DELETE before it", "",
        "INSERT INTO t VALUES (1, NULL);\nDELETE FROM t;\n\nIF 1 = 1 THEN\n  SELECT 1;\n",
        "", {"error 2101 at line 4 (IF 1 = 1 THEN...): line 6, column 1: expected END"}, 1, ""},
+      {"a broken block in the middle is skipped whole, the statements after it run", "",
+       "INSERT INTO t VALUES (1, NULL);\nTRY\n  INSERT INTO t VALUES (2, NULL);\nCATCH\n"
+       "  INSERT INTO t VALUES (3, NULL);\nEND;\nINSERT INTO t VALUES (4, NULL);\n",
+       "", {"error 2101 at line 2 (TRY...): line 5, column 3: expected ALL after CATCH"}, 1,
+       "1\n4\n"},
+      {"after a broken statement the rest of its line keeps its columns", "",
+       "/* a note\n   of two lines */ CREATE TABLE u (a Bogus(3)) IN DATABASE; SELECT 2 AS y; "
+       "DECLARE @a Integer; @a = @nope;\n",
+       "y\n2\n",
+       {"error 2101 at line 2 (CREATE TABLE u (a Bogus(3)) IN DATABASE;): line 2, column 38: ",
+        "error 2103 at line 2 (@a = @nope;): line 2, column 101: "},
+       1, ""},
       {"a runtime error names its line and column in the script", "",
        "INSERT INTO t VALUES (1, NULL);\nSELECT 2 AS y; DECLARE @a Integer; @a = @nope;\n",
        "y\n2\n", {"error 2103 at line 2 (@a = @nope;): line 2, column 41: ", "@nope"}, 1, "1\n"},
