@@ -73,6 +73,18 @@ class BrvsqlProgram : public ::testing::Test {
     return file;
   }
 
+  // A new dictionary, `target` its quoted path, with the users "public", of the configured
+  // password, and "bob", a table t (a Integer), and what `more` makes after them.
+  void dictionaryWithUsers(const std::string& more, std::string& target) {
+    target = quoted(createDictionary().string());
+    Result setup = run(target,
+                       "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
+                       "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
+                       "CREATE TABLE t (a Integer) IN DATABASE;\n" +
+                           more);
+    ASSERT_EQ(setup.status, 0) << setup.err;
+  }
+
   fs::path dir_;
 };
 
@@ -272,14 +284,8 @@ TEST_F(BrvsqlProgram, HelpVersionOneShotAndOutputForms) {
 }
 
 TEST_F(BrvsqlProgram, LoginsTakeTheConfiguredPasswordOrAskOnTheTerminal) {
-  fs::path dict = createDictionary();
-  const std::string target = quoted(dict.string());
-  Result setup = run(target,
-                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
-                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
-                     "GRANT SELECT ON t TO [PUBLIC];\n");
-  ASSERT_EQ(setup.status, 0) << setup.err;
+  std::string target;
+  ASSERT_NO_FATAL_FAILURE(dictionaryWithUsers("GRANT SELECT ON t TO [PUBLIC];\n", target));
   Result asPublic = runArgs("--user public -c 'SELECT count(*) AS n FROM t;' " + target);
   EXPECT_EQ(asPublic.status, 0) << asPublic.err;
   EXPECT_EQ(asPublic.out, "n\n0\n");
@@ -362,33 +368,22 @@ TEST_F(BrvsqlProgram, ReindexRebuildsAnIndexOfAnotherCollatorVersion) {
   EXPECT_EQ(open.out, "1\n");
 }
 
-}  // namespace
-
-namespace {
-
-class BrvsqlUserView : public BrvsqlProgram {};
-
 // A user who is not the administrator: .objects lists what he may use and nothing of the
 // administrator's (users, links, triggers, rules); CREATE DATABASE is refused to him.
-TEST_F(BrvsqlUserView, ObjectsAndCreateDatabaseOfAUser) {
-  fs::path dict = createDictionary();
-  const std::string target = quoted(dict.string());
-  Result setup = run(target,
-                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
-                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
-                     "CREATE TABLE hidden (a Integer) IN DATABASE;\n"
-                     "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', 'A', 'a', '', 2, 512, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateIndex90('hidden', 'hidden.adi', 'A', 'a', '', 2, "
-                     "512, '');\n"
-                     "CREATE PROCEDURE pOpen() BEGIN SELECT 1; END;\n"
-                     "CREATE PROCEDURE pShut() BEGIN SELECT 2; END;\n"
-                     "CREATE VIEW wT AS SELECT a FROM t;\n"
-                     "CREATE TRIGGER trT ON t AFTER INSERT BEGIN SELECT 1; END;\n"
-                     "GRANT INSERT ON t TO [PUBLIC];\n"
-                     "GRANT EXECUTE ON pOpen TO [PUBLIC];\n"
-                     "GRANT SELECT ON wT TO [PUBLIC];\n");
-  ASSERT_EQ(setup.status, 0) << setup.err;
+TEST_F(BrvsqlProgram, ObjectsAndCreateDatabaseOfAUser) {
+  std::string target;
+  ASSERT_NO_FATAL_FAILURE(dictionaryWithUsers(
+      "CREATE TABLE hidden (a Integer) IN DATABASE;\n"
+      "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', 'A', 'a', '', 2, 512, '');\n"
+      "EXECUTE PROCEDURE sp_CreateIndex90('hidden', 'hidden.adi', 'A', 'a', '', 2, 512, '');\n"
+      "CREATE PROCEDURE pOpen() BEGIN SELECT 1; END;\n"
+      "CREATE PROCEDURE pShut() BEGIN SELECT 2; END;\n"
+      "CREATE VIEW wT AS SELECT a FROM t;\n"
+      "CREATE TRIGGER trT ON t AFTER INSERT BEGIN SELECT 1; END;\n"
+      "GRANT INSERT ON t TO [PUBLIC];\n"
+      "GRANT EXECUTE ON pOpen TO [PUBLIC];\n"
+      "GRANT SELECT ON wT TO [PUBLIC];\n",
+      target));
   Result objects = run("--user public " + target, ".objects\n");
   EXPECT_EQ(objects.status, 0) << objects.err;
   EXPECT_EQ(objects.out, "table\tt\nindex\tt.A\nprocedure\tpOpen\nview\twT\n");
