@@ -315,6 +315,27 @@ TEST_F(BrvsqlProgram, DumpWritesRowsThatLoadAgain) {
   EXPECT_NE(dump.out.find("'it''s'"), std::string::npos) << dump.out;
 }
 
+// Doubles that no decimal of 38 digits holds, and the infinities, load back as the same
+// doubles from a dump.
+TEST_F(BrvsqlProgram, DumpKeepsDoublesBeyondDecimals) {
+  const std::string target = quoted(createDictionary().string());
+  const std::string values = "1e-300, 1.2345678901234567e-30, 1.5e300, 1e999, -1e999, 0.07";
+  Result setup = run(target,
+                     "CREATE TABLE t (k Integer, v Double) IN DATABASE;\n"
+                     "INSERT INTO t SELECT 0, column1 FROM (VALUES (1e-300), "
+                     "(1.2345678901234567e-30), (1.5e300), (1e999), (-1e999), (0.07));\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  Result dump = runArgs("-c '.dump t' " + target);
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  Result reload = run(target, "DELETE FROM t;\n" + dump.out);
+  EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
+  Result same =
+      runArgs("--no-header -c 'SELECT count(DISTINCT v) FROM t WHERE v IN (" + values + ");' " +
+              target);
+  EXPECT_EQ(same.out, "6\n") << same.err << dump.out;
+  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
+}
+
 // A script is read once: each statement is found and run where it stands, never by reading
 // the text before or after it again, so a script four times as long takes about four times as
 // long (the bound leaves room for a machine shared with other work, not for a quadratic cost).
