@@ -27,7 +27,8 @@ done
 
 for program in tools/brvsql/brvsql tools/bench_import/bench_import tools/bench_dbfcopy/bench_dbfcopy \
     tools/bench_reindex/bench_reindex tools/bench_trigger_path/bench_trigger_path \
-    tools/bench_table_insert/bench_table_insert tools/bench_stock/bench_stock; do
+    tools/bench_table_insert/bench_table_insert tools/bench_stock/bench_stock \
+    tools/bench_sum/bench_sum; do
   if [[ ! -x $build/$program ]]; then
     echo "run-benchmarks: $build/$program is missing; build first (cmake --build $build)" >&2
     exit 2
@@ -120,6 +121,7 @@ if [[ $quick == 1 ]]; then
   run trigger_path "$build/tools/bench_trigger_path/bench_trigger_path" --rows 10000 --rounds 1
   run table_insert "$build/tools/bench_table_insert/bench_table_insert" --rows 100000 --rounds 1
   run stock "$build/tools/bench_stock/bench_stock" --rows 2000 --rounds 1
+  run sum "$build/tools/bench_sum/bench_sum" --rows 100000 --rounds 1
   echo "== dump round trip" >&2
   dump_round_trip 20000
 else
@@ -129,6 +131,7 @@ else
   run trigger_path "$build/tools/bench_trigger_path/bench_trigger_path" --rounds "$rounds"
   run table_insert "$build/tools/bench_table_insert/bench_table_insert" --rounds "$rounds"
   run stock "$build/tools/bench_stock/bench_stock" --rows 20000 --rounds "$rounds"
+  run sum "$build/tools/bench_sum/bench_sum" --rounds "$rounds"
   echo "== dump round trip" >&2
   dump_round_trip 1000000
 fi

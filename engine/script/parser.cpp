@@ -13,6 +13,8 @@ namespace engine::script {
 
 namespace {
 
+std::size_t endByBlockWords(const std::vector<Token>& tokens, std::size_t first);
+
 class Parser {
  public:
   explicit Parser(std::string_view source, SourcePosition start = {})
@@ -37,12 +39,19 @@ class Parser {
   StatementPtr nextTopLevel() {
     skipSemicolons();
     if (current().kind == TokenKind::End) return nullptr;
-    statementStart_ = current().offset;
+    statementFirst_ = pos_;
     return statement();
   }
-  // Where the statement nextTopLevel() read last (or failed to read) begins.
-  std::size_t statementStart() const { return statementStart_; }
-  const std::vector<Token>& tokens() const { return tokens_; }
+  // The first token of the statement nextTopLevel() read last (or failed to read).
+  const Token& statementStart() const { return tokens_[statementFirst_]; }
+  // Where that statement ends when it does not parse (endByBlockWords): npos when the text
+  // stops inside a block it opens.
+  std::size_t brokenStatementEnd() const { return endByBlockWords(tokens_, statementFirst_); }
+  // Goes on from the first token of that statement at or after `offset` of the text.
+  void skipTo(std::size_t offset) {
+    pos_ = statementFirst_;
+    while (current().kind != TokenKind::End && current().offset < offset) ++pos_;
+  }
   // The parser stands at the end of the text: a parse error here means the text stops early.
   bool atEnd() const { return current().kind == TokenKind::End; }
   bool endsWithSemicolon() const {
@@ -1071,7 +1080,7 @@ class Parser {
   std::string_view source_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
-  std::size_t statementStart_ = 0;
+  std::size_t statementFirst_ = 0;  // token index
   int nesting_ = 0;  // statements, expressions and operands being parsed inside each other
 };
 
@@ -1104,6 +1113,19 @@ std::optional<StatementReader::Piece> StatementReader::next() {
   piece.begin = s->sourceBegin;
   piece.end = s->sourceEnd;
   piece.isReturn = std::holds_alternative<ReturnStatement>(s->body);
+  return piece;
+}
+
+StatementReader::Piece StatementReader::skipBrokenStatement() {
+  Parser& parser = impl_->parser;
+  const Token& first = parser.statementStart();
+  Piece piece;
+  piece.begin = first.offset;
+  piece.end = std::min(parser.brokenStatementEnd(), impl_->text.size());
+  piece.text = impl_->text.substr(piece.begin, piece.end - piece.begin);
+  piece.line = first.line;
+  piece.column = first.column;
+  parser.skipTo(piece.end);
   return piece;
 }
 
@@ -1160,13 +1182,6 @@ std::size_t endByBlockWords(const std::vector<Token>& tokens, std::size_t first)
 
 }  // namespace
 
-std::size_t brokenStatementEnd(std::string_view text, std::size_t offset) {
-  const std::vector<Token> tokens = tokenize(text);
-  std::size_t first = 0;
-  while (tokens[first].kind != TokenKind::End && tokens[first].offset < offset) ++first;
-  return endByBlockWords(tokens, first);
-}
-
 ScriptTextShape scriptTextShape(std::string_view text) {
   std::optional<Parser> parser;
   try {
@@ -1187,8 +1202,7 @@ ScriptTextShape scriptTextShape(std::string_view text) {
   } catch (const engine::Error&) {
     // A block that does not parse waits for its END, so that none of it runs on its own.
     const bool unfinished =
-        parser->atEnd() ||
-        brokenStatementEnd(text, parser->statementStart()) == std::string_view::npos;
+        parser->atEnd() || parser->brokenStatementEnd() == std::string_view::npos;
     return {unfinished ? ScriptTextState::Unfinished : ScriptTextState::Broken, semicolon};
   }
   return {ScriptTextState::Complete, semicolon};

@@ -43,19 +43,19 @@ class StatementReader {
   ~StatementReader();
 
   // The next statement, nullopt after the last. Throws engine::Error (code::SyntaxError) when
-  // the next statement does not parse; the reader cannot go on after that.
+  // the next statement does not parse.
   std::optional<Piece> next();
+  // After next() threw: the statement that did not parse, skipped whole so that next() goes
+  // on after it and no part of a broken block runs on its own. It ends just after the ";"
+  // that follows the END closing every block it opens, or after its first ";" (or at the end
+  // of the text) when it opens none; when the text stops inside a block, it is the rest of
+  // the text.
+  Piece skipBrokenStatement();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Where the statement that begins at `offset` of `text` ends when it does not parse: just
-// after the ";" that follows the END closing every block it opens, or after its first ";"
-// (or at the end of the text) when it opens none; npos when the text stops inside a block. A caller that goes on after a broken
-// statement skips this far, so that no part of a broken block runs on its own.
-std::size_t brokenStatementEnd(std::string_view text, std::size_t offset);
 
 // How far a text read line by line has come, for a shell that runs each statement once it is
 // whole.

@@ -339,6 +339,10 @@ class ReadTransaction {
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
 
+  // The caller was outside a transaction: this read is the check's own, and other
+  // connections can begin theirs while it holds.
+  bool isOwn() const { return db_ != nullptr; }
+
  private:
   sqlite3* db_;
 };
@@ -465,9 +469,8 @@ unsigned checkIndexesAgainstRecords(sqlite3* db, const TableDef& def,
   // A store in memory or in a temporary file has no name another connection could open.
   const char* name = sqlite3_db_filename(db, "main");
   const std::string file = name ? name : "";
-  const bool outsideTransaction = sqlite3_get_autocommit(db) != 0;
   const ReadTransaction read(db);
-  if (threads.helpers > 0 && !file.empty() && outsideTransaction) {
+  if (threads.helpers > 0 && !file.empty() && read.isOwn()) {
     const std::string table = quoteName(def.name);
     // The highest row number estimates the rows at the cost of one seek.
     const std::int64_t highest = singleInteger(db, "SELECT max(rowid) FROM " + table);

@@ -7,12 +7,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
-#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
@@ -52,6 +54,19 @@ pid_t startWriter(const std::filesystem::path& dictionary, const std::string& ro
 
 class ConcurrentWriters : public testing::EngineTest {
  protected:
+  // A new dictionary made by `schema`, written at once by one writer process per role,
+  // started in the order given; a connection to it once every writer has ended well.
+  std::unique_ptr<Connection> writtenBy(const std::string& schema,
+                                        std::initializer_list<const char*> roles) {
+    const auto file = dictionaryFile();
+    testing::run(*testing::createDictionary(file, "9062"), schema);
+    std::vector<pid_t> writers;
+    for (const char* role : roles) writers.push_back(startWriter(file, role));
+    for (pid_t pid : writers) waitFor(pid);
+    return Connection::toDictionary(file, "AdsSys", "9062");
+  }
+
+ private:
   // A dictionary in memory when the system has a shared-memory file system: the locking is
   // the same, and the commits do not wait for a disk.
   std::filesystem::path dictionaryFile() {
@@ -68,7 +83,6 @@ class ConcurrentWriters : public testing::EngineTest {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
   }
 
- private:
   std::unique_ptr<testing::TempDir> inMemory_;
 };
 
@@ -78,16 +92,10 @@ constexpr int kRowsPerWriter = 10000;
 // process and each row its own transaction: both take the writers' turn, so neither loses a
 // row nor sees "database is locked".
 TEST_F(ConcurrentWriters, TableComponentAndSqlWritersLoseNothing) {
-  const auto file = dictionaryFile();
-  testing::run(*testing::createDictionary(file, "9062"),
-               "CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
-               "EXECUTE PROCEDURE sp_CreateIndex90('zapis', 'zapis.adi', 'CIS', 'Cis', '', 2, "
-               "512, '');");
-  pid_t table = startWriter(file, "table");
-  pid_t sql = startWriter(file, "sql");
-  waitFor(table);
-  waitFor(sql);
-  auto c = Connection::toDictionary(file, "AdsSys", "9062");
+  auto c = writtenBy("CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
+                     "EXECUTE PROCEDURE sp_CreateIndex90('zapis', 'zapis.adi', 'CIS', 'Cis', '', "
+                     "2, 512, '');",
+                     {"table", "sql"});
   EXPECT_EQ(query(*c, "SELECT Kto, count(*), count(DISTINCT Cis) FROM zapis GROUP BY Kto "
                       "ORDER BY Kto"),
             (TextRows{{"s", std::to_string(kRowsPerWriter), std::to_string(kRowsPerWriter)},
@@ -95,16 +103,10 @@ TEST_F(ConcurrentWriters, TableComponentAndSqlWritersLoseNothing) {
 }
 
 TEST_F(ConcurrentWriters, ShortWritesLandBetweenAnotherProcesssSteadyCommits) {
-  const auto file = dictionaryFile();
-  testing::run(*testing::createDictionary(file, "9062"),
-               "CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
-               "CREATE TABLE konec ( Ano Integer ) IN DATABASE;"
-               "CREATE TABLE davka ( Cis Integer ) IN DATABASE;");
-  pid_t steady = startWriter(file, "steady");
-  pid_t brief = startWriter(file, "short");
-  waitFor(brief);
-  waitFor(steady);
-  auto c = Connection::toDictionary(file, "AdsSys", "9062");
+  auto c = writtenBy("CREATE TABLE zapis ( Kto Char(1), Cis Integer ) IN DATABASE;"
+                     "CREATE TABLE konec ( Ano Integer ) IN DATABASE;"
+                     "CREATE TABLE davka ( Cis Integer ) IN DATABASE;",
+                     {"steady", "short"});
   TextRows counts = query(*c, "SELECT Kto, count(*) FROM zapis GROUP BY Kto ORDER BY Kto");
   ASSERT_EQ(2u, counts.size());
   EXPECT_EQ((std::vector<std::string>{"a", std::to_string(kShortInserts)}), counts[0]);

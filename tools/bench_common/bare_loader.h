@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -17,10 +16,6 @@
 #include "engine/value.h"
 
 namespace bench {
-
-// Processor time of this process: the benchmark machine is shared, and wall time would count
-// other programs' work.
-inline double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 inline sqlite3* openBareDatabase(const std::filesystem::path& file) {
   sqlite3* db = nullptr;

@@ -1,5 +1,9 @@
 #include "tools/brvsql/output.h"
 
+#include <charconv>
+#include <cmath>
+
+#include "engine/error.h"
 #include "engine/functions/decimal.h"
 #include "engine/text.h"
 
@@ -35,11 +39,22 @@ std::string csvField(const std::string& s) {
 std::string exactNumberText(const engine::Value& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
   const double d = std::get<double>(v);
+  // SQLite reads a number beyond a double's range as an infinity, and keeps no NaN.
+  if (std::isnan(d)) return "NULL";
+  if (std::isinf(d)) return d > 0 ? "1e999" : "-1e999";
+  // Plain decimals where a decimal of 38 digits holds the double (0.07 stays 0.07); one
+  // that holds only a rounding of it (1e-300) would load back as another number.
   try {
-    return engine::Decimal::fromDouble(d).toText();  // 0.07 stays 0.07
-  } catch (const std::exception&) {
-    return std::to_string(d);  // infinities and NaN have no decimal form
+    const std::string plain = engine::Decimal::fromDouble(d).toText();
+    double back = 0;
+    std::from_chars(plain.data(), plain.data() + plain.size(), back);
+    if (back == d) return plain;
+  } catch (const engine::Error&) {
+    // more than 38 digits before the point (1.5e300)
   }
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d);
+  return std::string(buf, r.ptr);
 }
 
 // At most 15 significant digits: what a person reads in a query's output.

@@ -46,7 +46,8 @@ class InsertStatementSink : public engine::script::RowSink {
 // texts as they are (escaped for the tab-separated form by its sink), null as "".
 std::string formatValue(const engine::Value& v);
 // A value as a literal of the dialect: 'text' with '' for an apostrophe, NULL, a number in
-// the shortest form that reads back as the same double.
+// the shortest form that reads back as the same double (plain where a decimal of 38 digits
+// holds it, else with an exponent; an infinity as 1e999).
 std::string sqlLiteral(const engine::Value& v);
 
 }  // namespace brvsql

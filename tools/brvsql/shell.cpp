@@ -1,8 +1,7 @@
 #include "tools/brvsql/shell.h"
 
-#include "tools/brvsql/secret_statements.h"
-
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "engine/error.h"
@@ -10,6 +9,7 @@
 #include "engine/text.h"
 #include "tools/brvsql/meta_commands.h"
 #include "tools/brvsql/output.h"
+#include "tools/brvsql/secret_statements.h"
 
 namespace brvsql {
 
@@ -45,9 +45,10 @@ std::string excerpt(std::string_view text) {
   return std::string(first) + (more ? "..." : "");
 }
 
-// Where the statement after `from` begins: past blanks, ";" and line comments.
-std::size_t nextStatementStart(const std::string& text, std::size_t from) {
-  std::size_t i = from;
+// Where the first statement of `text` begins: past blanks, ";" and line comments (for a text
+// that does not split into tokens, where the reader cannot tell).
+std::size_t firstStatementStart(const std::string& text) {
+  std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
@@ -155,40 +156,36 @@ void Shell::runPending() {
   // parser's and the runtime's alike, names the input's lines; no statement carries the
   // script before it.
   const std::string text = std::move(pending_);
-  const int firstLine = pendingLine_;
   pending_.clear();
   shapeKnown_ = false;
-  std::size_t done = 0;
+  std::optional<engine::script::StatementReader> reader;
   try {
-    engine::script::StatementReader reader(text, {firstLine, 1});
-    while (std::optional<engine::script::StatementReader::Piece> piece = reader.next()) {
-      done = piece->end;
-      reported(piece->line, piece->text, [&] {
-        target_.run(piece->text, params_, *sink_, {piece->line, piece->column});
-        if (target_.scriptReturned()) stopped_ = true;
-      });
-      out_.flush();
-      if (stopped_) return;
-    }
+    reader.emplace(text, engine::SourcePosition{pendingLine_, 1});
   } catch (const engine::Error& e) {
-    // The statement after the last one read does not parse; those before it have run. It is
-    // skipped whole, a block up to its END, and the statements after it run on.
-    std::size_t start = nextStatementStart(text, done);
-    std::size_t end = std::string::npos;
+    // The text does not even split into tokens: it fails whole, nothing in it told apart.
+    const std::size_t start = firstStatementStart(text);
+    const int line =
+        pendingLine_ + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
+    reported(line, text.substr(start), [&] { throw e; });
+    return;
+  }
+  while (!stopped_) {
+    std::optional<engine::script::StatementReader::Piece> piece;
     try {
-      end = engine::script::brokenStatementEnd(text, start);
-    } catch (const engine::Error&) {
-      // The text does not even split into tokens: nothing after the error is told apart.
+      piece = reader->next();
+    } catch (const engine::Error& e) {
+      // The statement does not parse; those before it have run. It is skipped whole, a block
+      // up to its END, and the statements after it run on.
+      const engine::script::StatementReader::Piece broken = reader->skipBrokenStatement();
+      reported(broken.line, broken.text, [&] { throw e; });
+      continue;
     }
-    int line = firstLine + static_cast<int>(std::count(text.begin(), text.begin() + start, '\n'));
-    reported(line, text.substr(start, end == std::string::npos ? end : end - start),
-             [&] { throw e; });
-    if (end == std::string::npos || stopped_) return;
-    const std::string rest = text.substr(end);
-    if (engine::script::scriptTextShape(rest).state == ScriptTextState::Blank) return;
-    pendingLine_ = firstLine + static_cast<int>(std::count(text.begin(), text.begin() + end, '\n'));
-    pending_ = rest;
-    runPending();
+    if (!piece) return;
+    reported(piece->line, piece->text, [&] {
+      target_.run(piece->text, params_, *sink_, {piece->line, piece->column});
+      if (target_.scriptReturned()) stopped_ = true;
+    });
+    out_.flush();
   }
 }
 

@@ -73,6 +73,18 @@ class BrvsqlProgram : public ::testing::Test {
     return file;
   }
 
+  // A new dictionary, `target` its quoted path, with the users "public", of the configured
+  // password, and "bob", a table t (a Integer), and what `more` makes after them.
+  void dictionaryWithUsers(const std::string& more, std::string& target) {
+    target = quoted(createDictionary().string());
+    Result setup = run(target,
+                       "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
+                       "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
+                       "CREATE TABLE t (a Integer) IN DATABASE;\n" +
+                           more);
+    ASSERT_EQ(setup.status, 0) << setup.err;
+  }
+
   fs::path dir_;
 };
 
@@ -192,6 +204,18 @@ TEST_F(BrvsqlProgram, ScriptCases) {
       {"a broken IF does not cancel the DELETE before it", "",
        "INSERT INTO t VALUES (1, NULL);\nDELETE FROM t;\n\nIF 1 = 1 THEN\n  SELECT 1;\n",
        "", {"error 2101 at line 4 (IF 1 = 1 THEN...): line 6, column 1: expected END"}, 1, ""},
+      {"a broken block in the middle is skipped whole, the statements after it run", "",
+       "INSERT INTO t VALUES (1, NULL);\nTRY\n  INSERT INTO t VALUES (2, NULL);\nCATCH\n"
+       "  INSERT INTO t VALUES (3, NULL);\nEND;\nINSERT INTO t VALUES (4, NULL);\n",
+       "", {"error 2101 at line 2 (TRY...): line 5, column 3: expected ALL after CATCH"}, 1,
+       "1\n4\n"},
+      {"after a broken statement the rest of its line keeps its columns", "",
+       "/* a note\n   of two lines */ CREATE TABLE u (a Bogus(3)) IN DATABASE; SELECT 2 AS y; "
+       "DECLARE @a Integer; @a = @nope;\n",
+       "y\n2\n",
+       {"error 2101 at line 2 (CREATE TABLE u (a Bogus(3)) IN DATABASE;): line 2, column 38: ",
+        "error 2103 at line 2 (@a = @nope;): line 2, column 101: "},
+       1, ""},
       {"a runtime error names its line and column in the script", "",
        "INSERT INTO t VALUES (1, NULL);\nSELECT 2 AS y; DECLARE @a Integer; @a = @nope;\n",
        "y\n2\n", {"error 2103 at line 2 (@a = @nope;): line 2, column 41: ", "@nope"}, 1, "1\n"},
@@ -260,14 +284,8 @@ TEST_F(BrvsqlProgram, HelpVersionOneShotAndOutputForms) {
 }
 
 TEST_F(BrvsqlProgram, LoginsTakeTheConfiguredPasswordOrAskOnTheTerminal) {
-  fs::path dict = createDictionary();
-  const std::string target = quoted(dict.string());
-  Result setup = run(target,
-                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
-                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
-                     "GRANT SELECT ON t TO [PUBLIC];\n");
-  ASSERT_EQ(setup.status, 0) << setup.err;
+  std::string target;
+  ASSERT_NO_FATAL_FAILURE(dictionaryWithUsers("GRANT SELECT ON t TO [PUBLIC];\n", target));
   Result asPublic = runArgs("--user public -c 'SELECT count(*) AS n FROM t;' " + target);
   EXPECT_EQ(asPublic.status, 0) << asPublic.err;
   EXPECT_EQ(asPublic.out, "n\n0\n");
@@ -295,6 +313,27 @@ TEST_F(BrvsqlProgram, DumpWritesRowsThatLoadAgain) {
   EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
   EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
   EXPECT_NE(dump.out.find("'it''s'"), std::string::npos) << dump.out;
+}
+
+// Doubles that no decimal of 38 digits holds, and the infinities, load back as the same
+// doubles from a dump.
+TEST_F(BrvsqlProgram, DumpKeepsDoublesBeyondDecimals) {
+  const std::string target = quoted(createDictionary().string());
+  const std::string values = "1e-300, 1.2345678901234567e-30, 1.5e300, 1e999, -1e999, 0.07";
+  Result setup = run(target,
+                     "CREATE TABLE t (k Integer, v Double) IN DATABASE;\n"
+                     "INSERT INTO t SELECT 0, column1 FROM (VALUES (1e-300), "
+                     "(1.2345678901234567e-30), (1.5e300), (1e999), (-1e999), (0.07));\n");
+  ASSERT_EQ(setup.status, 0) << setup.err;
+  Result dump = runArgs("-c '.dump t' " + target);
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  Result reload = run(target, "DELETE FROM t;\n" + dump.out);
+  EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
+  Result same =
+      runArgs("--no-header -c 'SELECT count(DISTINCT v) FROM t WHERE v IN (" + values + ");' " +
+              target);
+  EXPECT_EQ(same.out, "6\n") << same.err << dump.out;
+  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
 }
 
 // A script is read once: each statement is found and run where it stands, never by reading
@@ -350,33 +389,22 @@ TEST_F(BrvsqlProgram, ReindexRebuildsAnIndexOfAnotherCollatorVersion) {
   EXPECT_EQ(open.out, "1\n");
 }
 
-}  // namespace
-
-namespace {
-
-class BrvsqlUserView : public BrvsqlProgram {};
-
 // A user who is not the administrator: .objects lists what he may use and nothing of the
 // administrator's (users, links, triggers, rules); CREATE DATABASE is refused to him.
-TEST_F(BrvsqlUserView, ObjectsAndCreateDatabaseOfAUser) {
-  fs::path dict = createDictionary();
-  const std::string target = quoted(dict.string());
-  Result setup = run(target,
-                     "EXECUTE PROCEDURE sp_CreateUser('public', :PublicPassword, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateUser('bob', 'Bob-pw1', '');\n"
-                     "CREATE TABLE t (a Integer) IN DATABASE;\n"
-                     "CREATE TABLE hidden (a Integer) IN DATABASE;\n"
-                     "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', 'A', 'a', '', 2, 512, '');\n"
-                     "EXECUTE PROCEDURE sp_CreateIndex90('hidden', 'hidden.adi', 'A', 'a', '', 2, "
-                     "512, '');\n"
-                     "CREATE PROCEDURE pOpen() BEGIN SELECT 1; END;\n"
-                     "CREATE PROCEDURE pShut() BEGIN SELECT 2; END;\n"
-                     "CREATE VIEW wT AS SELECT a FROM t;\n"
-                     "CREATE TRIGGER trT ON t AFTER INSERT BEGIN SELECT 1; END;\n"
-                     "GRANT INSERT ON t TO [PUBLIC];\n"
-                     "GRANT EXECUTE ON pOpen TO [PUBLIC];\n"
-                     "GRANT SELECT ON wT TO [PUBLIC];\n");
-  ASSERT_EQ(setup.status, 0) << setup.err;
+TEST_F(BrvsqlProgram, ObjectsAndCreateDatabaseOfAUser) {
+  std::string target;
+  ASSERT_NO_FATAL_FAILURE(dictionaryWithUsers(
+      "CREATE TABLE hidden (a Integer) IN DATABASE;\n"
+      "EXECUTE PROCEDURE sp_CreateIndex90('t', 't.adi', 'A', 'a', '', 2, 512, '');\n"
+      "EXECUTE PROCEDURE sp_CreateIndex90('hidden', 'hidden.adi', 'A', 'a', '', 2, 512, '');\n"
+      "CREATE PROCEDURE pOpen() BEGIN SELECT 1; END;\n"
+      "CREATE PROCEDURE pShut() BEGIN SELECT 2; END;\n"
+      "CREATE VIEW wT AS SELECT a FROM t;\n"
+      "CREATE TRIGGER trT ON t AFTER INSERT BEGIN SELECT 1; END;\n"
+      "GRANT INSERT ON t TO [PUBLIC];\n"
+      "GRANT EXECUTE ON pOpen TO [PUBLIC];\n"
+      "GRANT SELECT ON wT TO [PUBLIC];\n",
+      target));
   Result objects = run("--user public " + target, ".objects\n");
   EXPECT_EQ(objects.status, 0) << objects.err;
   EXPECT_EQ(objects.out, "table\tt\nindex\tt.A\nprocedure\tpOpen\nview\twT\n");

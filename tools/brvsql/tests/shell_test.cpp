@@ -125,6 +125,21 @@ TEST(Shell, ABlockThatDoesNotParseIsSkippedWhole) {
   }
 }
 
+// A broken statement is named by its own first line, not by a comment before it, and the
+// statements after it on its line keep their places in the input.
+TEST(Shell, StatementsAroundABrokenOneKeepTheirPlaces) {
+  ShellRun r(
+      "SELECT 1;\n"
+      "/* a note\n"
+      "   of two lines */ CREATE TABLE u (a Bogus(3)) IN DATABASE; INSERT INTO a VALUES (2);\n");
+  EXPECT_EQ(r.err.str(),
+            "error 2101 at line 3 (CREATE TABLE u (a Bogus(3)) IN DATABASE;): line 3, column 38: "
+            "field a: unknown type 'Bogus'\n");
+  EXPECT_EQ(r.target.statements, (std::vector<std::string>{"SELECT 1;", "INSERT INTO a VALUES (2);"}));
+  EXPECT_EQ(r.target.starts, (std::vector<std::pair<int, int>>{{1, 1}, {3, 61}}));
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(Shell, StatementsRunOneByOneAsTheirSemicolonEndsThem) {
   RecordingTarget target;
   std::ostringstream out, err;
