@@ -4,8 +4,9 @@
 #include "shared/program_command_line.h"
 
 int main(int argc, char** argv) {
+  using Next = shared::ProgramCommandLine::Next;
   const auto line = shared::readProgramCommandLine({"brvimp10", kProgramHelpText}, argc, argv);
-  if (line.next == shared::ProgramCommandLine::Next::Exit) return line.exitStatus;
-  if (brvimp::isBatchCommandLine(argc, argv)) return brvimp::runImportBatch(argc, argv);
+  if (line.next == Next::Exit) return line.exitStatus;
+  if (line.next == Next::Batch) return brvimp::runImportBatch(argc, argv);
   return brvimp::runImportWindow(argc, argv, line.installDir);
 }

@@ -6,7 +6,7 @@
 # display: --help and --version of each, a wrong option, and an import of a generated export
 # into an installation directory named by the user's settings file, then a reindex of it.
 # Also: desktop-file-validate on the desktop entries, every manual page rendered without
-# warnings, lintian without errors.
+# warnings, lintian without errors or warnings.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 name=$2
@@ -22,7 +22,7 @@ cmake --build "$build" --target package_contents >"$scratch/build.log" 2>&1 ||
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
 debs=("$scratch"/out/"$name"_*.deb)
-[ -f "${debs[0]}" ] || fail "no package $name_*.deb in $(ls "$scratch/out")"
+[ -f "${debs[0]}" ] || fail "no package ${name}_*.deb in $(ls "$scratch/out")"
 deb=${debs[0]}
 echo "$(basename "$deb")"
 
@@ -84,7 +84,7 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
 done
 
 step "lintian"
-lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" | tee "$scratch/lintian" || fail "lintian reports errors"
+lintian --fail-on error,warning "$deb" | tee "$scratch/lintian" || fail "lintian reports errors or warnings"
 
 step "brvimp10 --batch with the installation directory from the settings"
 install="$scratch/site/TRIVAX/BRVN2018"

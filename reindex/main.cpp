@@ -10,19 +10,19 @@
 
 #include "platform/executable.h"
 #include "reindex/batch.h"
-#include "reindex/helpers.h"
+#include "reindex/program.h"
 #include "reindex/ui/main_window.h"
-#include "shared/installation_directory.h"
 #include "shared/program_command_line.h"
 #include "shared/single_instance_start.h"
 
 int main(int argc, char** argv) {
+  using Next = shared::ProgramCommandLine::Next;
   const auto line = shared::readProgramCommandLine({"brvidx10", kProgramHelpText, true}, argc, argv);
-  if (line.next == shared::ProgramCommandLine::Next::Exit) return line.exitStatus;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (line.next == Next::Exit) return line.exitStatus;
   const std::filesystem::path programPath = platform::currentExecutablePath();
 
-  if (reindex::isBatchCommandLine(arguments)) {
+  if (line.next == Next::Batch) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto options = reindex::parseBatchArguments(arguments, error);
     if (!options) {

@@ -44,7 +44,8 @@ std::string helpText() {
     ":PublicPassword receive the configured passwords unless --param sets them.\n"
     "\n"
     "Exit status: 0 everything succeeded, 1 a statement or command failed, 2 brvsql could\n"
-         "not start (wrong command line, unreadable script, refused login).\n";
+         "not start (wrong command line, unreadable script, refused login, no password to be\n"
+         "had).\n";
 }
 
 namespace {

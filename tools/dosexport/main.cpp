@@ -15,9 +15,11 @@
 
 namespace {
 
+const char* const kUsageLine =
+    "usage: brvdosexport OUTDIR [--orgs N] [--years Y1,Y2,...] [--rows N]\n";
+
 int usage(const std::string& problem) {
-  std::cerr << "brvdosexport: " << problem << "\n"
-            << "usage: brvdosexport OUTDIR [--orgs N] [--years Y1,Y2,...] [--rows N]\n";
+  std::cerr << "brvdosexport: " << problem << "\n" << kUsageLine;
   return 2;
 }
 
@@ -37,8 +39,8 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     long n = 0;
     if (arg == "--help" || arg == "-h") {
-      std::cout << "usage: brvdosexport OUTDIR [--orgs N] [--years Y1,Y2,...] [--rows N]\n"
-                   "Writes a demo DOS export of Borvana into OUTDIR (see brvdosexport(1)).\n";
+      std::cout << kUsageLine
+                << "Writes a demo DOS export of Borvana into OUTDIR (see brvdosexport(1)).\n";
       return 0;
     } else if (arg == "--version") {
       std::cout << platform::ownVersionText();
