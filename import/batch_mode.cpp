@@ -7,6 +7,7 @@
 
 #include "engine/components/ads_table.h"
 #include "import/error_report.h"
+#include "import/export_code_page.h"
 #include "import/import_data.h"
 #include "import/import_paths.h"
 #include "import/import_protocol.h"
@@ -30,7 +31,7 @@ using platform::ui::MessageKind;
 
 const char* const kUsage =
     "usage: brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
-    "[--code-page-ok]\n"
+    "[--code-page NAME] [--code-page-ok]\n"
     "       brvimp10 --batch --delete-data [--install-dir DIR]";
 
 // The window's delete command with its question answered Yes: the data directory to the
@@ -67,6 +68,11 @@ std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& ar
       if (!value(options.dosDir)) return std::nullopt;
     } else if (a == "--report") {
       if (!value(options.reportFile)) return std::nullopt;
+    } else if (a == "--code-page") {
+      std::optional<std::filesystem::path> name;
+      if (!value(name)) return std::nullopt;
+      options.codePage = codePageOption(name->string(), error);
+      if (!options.codePage) return std::nullopt;
     } else if (a == "--code-page-ok") {
       options.codePageOk = true;
     } else if (a == "--delete-data") {
@@ -76,7 +82,8 @@ std::optional<BatchOptions> parseBatchOptions(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
-  if (options.deleteData && (options.dosDir || options.reportFile || options.codePageOk)) {
+  if (options.deleteData &&
+      (options.dosDir || options.reportFile || options.codePage || options.codePageOk)) {
     error = "--delete-data takes only --install-dir";
     return std::nullopt;
   }
@@ -150,6 +157,12 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
 
   if (options.deleteData) return deleteDataBatch(paths, environment);
 
+  const CodePageSetting codePage = exportCodePage(paths.PathRoot, options.codePage);
+  if (!codePage.codePage) {
+    platform::ui::showMessage(MessageKind::Error, codePage.error);
+    return kBatchRefused;
+  }
+
   std::string dosDir;
   bool common = true;
   if (options.dosDir) {
@@ -182,6 +195,7 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
 
   RunOptions runOptions;
   runOptions.codePage = options.codePageOk ? CodePagePolicy::Accept : CodePagePolicy::Refuse;
+  runOptions.exportCodePage = *codePage.codePage;
   runOptions.report = report ? &*report : nullptr;
   const std::filesystem::path errors = reporter.reportFile();
   std::error_code timeEc;

@@ -1,6 +1,7 @@
 // The unattended mode of brvimp10:
 //
-//   brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] [--code-page-ok]
+//   brvimp10 --batch [--install-dir DIR] [--dos-dir DIR] [--report FILE] [--code-page NAME]
+//                    [--code-page-ok]
 //   brvimp10 --batch --delete-data [--install-dir DIR]
 //
 // The same run as the window's: the confirmation answered Yes, each protocol line printed to
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/trash.h"
 
@@ -29,6 +31,7 @@ struct BatchOptions {
   std::optional<std::filesystem::path> installDir;
   std::optional<std::filesystem::path> dosDir;
   std::optional<std::filesystem::path> reportFile;
+  std::optional<platform::CodePage> codePage;  // replaces the setting in brvn.ini
   bool codePageOk = false;
   bool deleteData = false;
 };

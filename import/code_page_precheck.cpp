@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "engine/dbf/code_page_check.h"
+#include "engine/dbf/dbf_file.h"
 #include "engine/dbf/file_lookup.h"
+#include "import/export_code_page.h"
+#include "import/import_paths.h"
 
 namespace brvimp {
 
 namespace {
 
-// Bytes that are Slovak letters with háček in one page only; this many of them tell the page.
-constexpr long kEnoughEvidence = 200;
 // The tables are read from the smallest up to this many bytes in all: catalogues, code lists
 // and names tell the page; a large table of numbers and codes would only add a second read of
 // the export before its copy.
@@ -35,13 +36,15 @@ std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path&
     if (read > 0 && read + size > kBytesToRead) break;
     read += size;
     try {
+      // A table whose header names another page is read in the page its own text tells.
+      if (engine::dbf::DbfFile(path, false, configured).codePage() != configured) continue;
       const platform::SlovakCodePageScore score = engine::dbf::scoreTableText(path);
       cp852 += score.cp852();
       kamenicky += score.kamenicky();
     } catch (const std::exception&) {
       continue;  // a table that cannot be read is reported by its transfer
     }
-    if (std::labs(cp852 - kamenicky) >= kEnoughEvidence) break;
+    if (std::labs(cp852 - kamenicky) >= engine::dbf::kClearCodePageEvidence) break;
   }
   if (cp852 == kamenicky) return std::nullopt;
   const platform::CodePage verdict =
@@ -51,10 +54,13 @@ std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path&
 }
 
 std::string codePageWarning(platform::CodePage suspected, platform::CodePage configured) {
-  return "POZOR ! Texty exportu vyzerajú ako kódová stránka " +
-         std::string(platform::codePageName(suspected)) + ", import ich číta ako " +
+  const std::string name(platform::codePageName(suspected));
+  return "POZOR ! Texty exportu vyzerajú ako kódová stránka " + name + ", import ich číta ako " +
          std::string(platform::codePageName(configured)) +
-         " !\r\rPísmená s mäkčeňom by sa pri prevode zmenili.";
+         " !\r\rPísmená s mäkčeňom by sa pri prevode zmenili. Ak je export v kódovej stránke " +
+         name + ", nastavte ju: kľúč " + kCodePageKey + "=" + name + " v sekcii " +
+         kCodePageSection + " súboru " + kSettingsFileName + ", pre jeden beh --code-page " +
+         name + ".";
 }
 
 }  // namespace brvimp

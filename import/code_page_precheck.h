@@ -18,7 +18,8 @@ namespace brvimp {
 std::optional<platform::CodePage> suspectedCodePage(const std::filesystem::path& exportDir,
                                                     platform::CodePage configured);
 
-// The warning shown before anything is created.
+// The warning shown before anything is created; it names the setting and the option that
+// make the import read the suspected page.
 std::string codePageWarning(platform::CodePage suspected, platform::CodePage configured);
 
 }  // namespace brvimp

@@ -99,7 +99,7 @@ bool ImportRun::preconditions() {
   }
   // The export's text is checked before anything is created: a wrong code page would garble
   // every copied table.
-  const platform::CodePage configured = engine::dbf::oemCodePage();
+  const platform::CodePage configured = options_.exportCodePage;
   if (const auto suspected = suspectedCodePage(view_.dirImportText(), configured)) {
     const std::string warning = codePageWarning(*suspected, configured);
     switch (options_.codePage) {
@@ -127,6 +127,13 @@ bool ImportRun::preconditions() {
 }
 
 int ImportRun::Import() {
+  // Every DOS table of the run is read in the export's page; the engine's setting is the
+  // process's, so the page it had is restored however the run ends.
+  struct ExportCodePage {
+    const platform::CodePage before = engine::dbf::oemCodePage();
+    explicit ExportCodePage(platform::CodePage page) { engine::dbf::setOemCodePage(page); }
+    ~ExportCodePage() { engine::dbf::setOemCodePage(before); }
+  } exportCodePage(options_.exportCodePage);
   if (!preconditions()) return kNotStarted;
   if (options_.report) {
     if (!options_.report->open()) {

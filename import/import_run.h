@@ -16,6 +16,7 @@
 #include "import/import_protocol.h"
 #include "import/import_view.h"
 #include "import/table_transfer.h"
+#include "platform/codepage.h"
 #include "platform/ui/dialogs.h"
 #include "shared/run/report_file.h"
 #include "shared/run/run_outcomes.h"
@@ -40,6 +41,8 @@ enum class CodePagePolicy { Ask, Refuse, Accept };
 
 struct RunOptions {
   CodePagePolicy codePage = CodePagePolicy::Ask;
+  // The page the export's text is read in (exportCodePage()), for the whole run.
+  platform::CodePage exportCodePage = platform::CodePage::Cp852;
   // Receives every table record; opened (emptied) only once the run starts.
   runmodel::ReportFile* report = nullptr;
 };

@@ -4,12 +4,22 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/codepage.h"
 
 namespace engine::dbf {
 
+// Bytes that are letters with háček in one Slovak page only: this many more for one page than
+// for the other tell the page, so that a large export need not be read to its end.
+inline constexpr long kClearCodePageEvidence = 200;
+
 // Scores the text of every record of the table at `dbfPath` (deleted ones included).
 platform::SlovakCodePageScore scoreTableText(const std::filesystem::path& dbfPath);
+
+class DbfFile;
+// The Slovak page the C fields of `file` are written in, read from the first record until
+// the text has told it clearly (or to the last record); nullopt when it tells nothing.
+std::optional<platform::CodePage> slovakCodePageOfText(DbfFile& file);
 
 }  // namespace engine::dbf

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/dbf/code_page_check.h"
 #include "engine/dbf/dbf_errors.h"
 #include "engine/error.h"
 
@@ -68,6 +69,12 @@ std::optional<platform::CodePage> codePageOfLanguageDriver(std::uint8_t id) {
 DbfFile::DbfFile(const std::filesystem::path& path, bool writable, platform::CodePage fallback)
     : file_(path, writable ? RandomFile::Access::ReadWrite : RandomFile::Access::Read) {
   readHeader(fallback);
+  // A header that names another page than the configured one may come from a tool that
+  // stamped the byte without converting the text: the text decides between the two Slovak
+  // pages, and only when it tells nothing does the header's page stand. Either rule alone
+  // would garble one of the two cases.
+  if (codePageOfLanguageDriver(languageDriver_) && codePage_ != fallback)
+    if (const auto byText = slovakCodePageOfText(*this)) codePage_ = *byText;
 }
 
 void DbfFile::damaged(const std::string& what, std::uint32_t recno) const {

@@ -35,7 +35,9 @@ struct DbfDate {
 
 class DbfFile {
  public:
-  // `fallback` is the code page used when the header's language-driver byte names none.
+  // `fallback` is the configured code page: used when the header's language-driver byte names
+  // none; when the byte names another, the text of the C fields decides between the two
+  // Slovak pages (see slovakCodePageOfText), and without a verdict the byte's page stands.
   DbfFile(const std::filesystem::path& path, bool writable, platform::CodePage fallback);
 
   // Writes a new, empty table; fails when the file exists. Offsets are computed here.

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "import/delete_data.h"
+#include "import/export_code_page.h"
 #include "import/import_run.h"
 #include "platform/named_mutex.h"
 #include "platform/executable.h"
@@ -298,7 +299,15 @@ void TfBrvnReinMain::Import() {
                                             " práve prebieha !");
     return;
   }
-  ImportRun run(protocol_, *this, *data_, *paths_);
+  // Read at each run, so that a change of brvn.ini needs no restart.
+  const CodePageSetting codePage = exportCodePage(paths_->PathRoot);
+  if (!codePage.codePage) {
+    showMessage(MessageKind::Error, codePage.error);
+    return;
+  }
+  RunOptions options;
+  options.exportCodePage = *codePage.codePage;
+  ImportRun run(protocol_, *this, *data_, *paths_, options);
   try {
     run.Import();
   } catch (const std::exception& e) {
