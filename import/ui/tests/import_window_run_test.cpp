@@ -13,6 +13,7 @@
 
 #include "import/ui/import_window.h"
 #include "import/ui/tests/window_support.h"
+#include "platform/ini.h"
 #include "platform/tests/support/dialog_testing.h"
 #include "platform/ui/dialogs.h"
 
@@ -232,6 +233,28 @@ TEST_F(ImportWindowRunTest, NoStartsNothingAndAFilledDirectoryRefusesUntilItIsDe
   EXPECT_EQ(std::count(secondRun.begin(), secondRun.end(), kSeparator), 1);
   EXPECT_EQ(secondRun.size(), firstRun.size());
   EXPECT_TRUE(fs::exists(install_.pathWin() / "COMMON" / "bvcom.add"));
+}
+
+TEST_F(ImportWindowRunTest, TheRunReadsTheExportsCodePageFromBrvnIni) {
+  const fs::path ini = install_.pathRoot() / "brvn.ini";
+  // Set after the start: each run reads it. The CP852 export read as Kamenický would change
+  // its letters, so the run asks first; No creates nothing.
+  ASSERT_TRUE(platform::writeIniValue(ini, "OPTIONS", "DosCodePage", "KAMENICKY"));
+  auto messages = runFromTheButton(MessageAnswer::No);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].buttons, MessageButtons::YesNo);
+  EXPECT_TRUE(contains(messages[0].text, "vyzerajú ako kódová stránka CP852, import ich číta "
+                                         "ako KAMENICKY"));
+  EXPECT_TRUE(contains(messages[0].text, "DosCodePage=CP852")) << messages[0].text;
+  EXPECT_FALSE(fs::exists(install_.pathWin()));
+
+  // A value that names no code page is an error naming it; nothing is asked or created.
+  ASSERT_TRUE(platform::writeIniValue(ini, "OPTIONS", "DosCodePage", "Latin-2"));
+  messages = runFromTheButton();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Error);
+  EXPECT_TRUE(contains(messages[0].text, "\"Latin-2\"")) << messages[0].text;
+  EXPECT_FALSE(fs::exists(install_.pathWin()));
 }
 
 }  // namespace
