@@ -11,6 +11,9 @@ namespace engine::dbf {
 namespace {
 
 constexpr std::uint32_t kRecordsPerRead = 256;
+// A table of numbers and codes gives no verdict however far it is read: the text of its first
+// this many bytes stands for it, so that opening a large table does not read it whole.
+constexpr std::size_t kBytesToScore = 8u << 20;
 
 }  // namespace
 
@@ -28,6 +31,7 @@ std::optional<platform::CodePage> slovakCodePageOfText(DbfFile& file) {
         if (f.type == 'C') score.add(record.substr(f.offset, f.length));
     }
     if (std::labs(score.cp852() - score.kamenicky()) >= kClearCodePageEvidence) break;
+    if (std::size_t{first - 1 + count} * length >= kBytesToScore) break;
   }
   return score.verdict();
 }

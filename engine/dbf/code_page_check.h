@@ -19,7 +19,8 @@ platform::SlovakCodePageScore scoreTableText(const std::filesystem::path& dbfPat
 
 class DbfFile;
 // The Slovak page the C fields of `file` are written in, read from the first record until
-// the text has told it clearly (or to the last record); nullopt when it tells nothing.
+// the text has told it clearly, or 8 MB of records or the last record were read; nullopt
+// when it tells nothing.
 std::optional<platform::CodePage> slovakCodePageOfText(DbfFile& file);
 
 }  // namespace engine::dbf
