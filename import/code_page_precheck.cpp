@@ -59,8 +59,8 @@ std::string codePageWarning(platform::CodePage suspected, platform::CodePage con
          std::string(platform::codePageName(configured)) +
          " !\r\rPísmená s mäkčeňom by sa pri prevode zmenili. Ak je export v kódovej stránke " +
          name + ", nastavte ju: kľúč " + kCodePageKey + "=" + name + " v sekcii " +
-         kCodePageSection + " súboru " + kSettingsFileName + ", pre jeden beh --code-page " +
-         name + ".";
+         kCodePageSection + " súboru " + kSettingsFileName +
+         ", pre jeden beh brvimp10 --batch --code-page " + name + ".";
 }
 
 }  // namespace brvimp

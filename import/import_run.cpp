@@ -129,11 +129,11 @@ bool ImportRun::preconditions() {
 int ImportRun::Import() {
   // Every DOS table of the run is read in the export's page; the engine's setting is the
   // process's, so the page it had is restored however the run ends.
-  struct ExportCodePage {
+  struct ScopedOemCodePage {
     const platform::CodePage before = engine::dbf::oemCodePage();
-    explicit ExportCodePage(platform::CodePage page) { engine::dbf::setOemCodePage(page); }
-    ~ExportCodePage() { engine::dbf::setOemCodePage(before); }
-  } exportCodePage(options_.exportCodePage);
+    explicit ScopedOemCodePage(platform::CodePage page) { engine::dbf::setOemCodePage(page); }
+    ~ScopedOemCodePage() { engine::dbf::setOemCodePage(before); }
+  } pageOfTheRun(options_.exportCodePage);
   if (!preconditions()) return kNotStarted;
   if (options_.report) {
     if (!options_.report->open()) {
