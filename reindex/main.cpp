@@ -13,7 +13,7 @@
 #include "reindex/program.h"
 #include "reindex/ui/main_window.h"
 #include "shared/program_command_line.h"
-#include "shared/single_instance_start.h"
+#include "shared/ui/single_instance_start.h"
 
 int main(int argc, char** argv) {
   using Next = shared::ProgramCommandLine::Next;

@@ -43,7 +43,9 @@ void ReindexProtocol::recordAdded(std::size_t index, const RunRecord& record) {
   settled_.push_back(false);
   if (display_) display_->lineAdded(lines_.back(), runmodel::lineStyle(record));
   settle(index, record);
-  saveLog();
+  // A table's line begun is saved with its outcome, a moment later: one rewrite of the log per
+  // table rather than two (each rewrite writes the whole log and waits for the disk twice).
+  if (record.status.kind != StatusKind::Pending) saveLog();
 }
 
 void ReindexProtocol::recordUpdated(std::size_t index, const RunRecord& record) {

@@ -1,6 +1,7 @@
 // The protocol of a reindex run: its records (shared/run), the lines the shared formatter
-// renders from them, the log file "brvidx10.log" in the working directory, rewritten after
-// every change so that it always matches the list, the report file of --report, and the
+// renders from them, the log file "brvidx10.log" in the working directory, rewritten whole
+// after every line but a table's begun one (that one with its outcome, so once per table), the
+// report file of --report, and the
 // run's outcomes, which the exit status and the last message come from.
 #pragma once
 

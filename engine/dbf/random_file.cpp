@@ -29,7 +29,8 @@ RandomFile::RandomFile(RandomFile&& other) noexcept
       file_(std::exchange(other.file_, nullptr)),
       size_(other.size_),
       position_(other.position_),
-      lastWasWrite_(other.lastWasWrite_) {}
+      lastWasWrite_(other.lastWasWrite_),
+      unflushed_(other.unflushed_) {}
 
 RandomFile& RandomFile::operator=(RandomFile&& other) noexcept {
   if (this != &other) {
@@ -40,6 +41,7 @@ RandomFile& RandomFile::operator=(RandomFile&& other) noexcept {
     size_ = other.size_;
     position_ = other.position_;
     lastWasWrite_ = other.lastWasWrite_;
+    unflushed_ = other.unflushed_;
   }
   return *this;
 }
@@ -62,7 +64,7 @@ void RandomFile::seek(std::uint64_t offset) {
 
 std::size_t RandomFile::readAt(std::uint64_t offset, void* buffer, std::size_t n) {
   if (lastWasWrite_) {
-    std::fflush(file_);
+    if (std::fflush(file_) == 0) unflushed_ = false;
     lastWasWrite_ = false;
     // A stream must be repositioned between a write and a read.
     position_ = ~std::uint64_t{0};
@@ -81,6 +83,7 @@ void RandomFile::writeAt(std::uint64_t offset, const void* data, std::size_t n) 
   if (!lastWasWrite_) position_ = ~std::uint64_t{0};
   seek(offset);
   lastWasWrite_ = true;
+  unflushed_ = true;
   if (std::fwrite(data, 1, n, file_) != n)
     throw Error(code::DosFileWriteFailed, "writing file " + path_.string() + " failed",
                 path_.string());
@@ -89,9 +92,13 @@ void RandomFile::writeAt(std::uint64_t offset, const void* data, std::size_t n) 
 }
 
 void RandomFile::flush() {
-  if (file_ && std::fflush(file_) != 0)
+  // A file nothing was written to since the last flush has nothing to hand over (a DOS table
+  // that is only read is flushed when it is closed, and that must not be able to fail).
+  if (!file_ || !unflushed_) return;
+  if (std::fflush(file_) != 0)
     throw Error(code::DosFileWriteFailed, "writing file " + path_.string() + " failed",
                 path_.string());
+  unflushed_ = false;
 }
 
 }  // namespace engine::dbf

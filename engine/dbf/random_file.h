@@ -44,6 +44,7 @@ class RandomFile {
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;  // where the next read or write of the stream happens
   bool lastWasWrite_ = false;
+  bool unflushed_ = false;  // written to since the last flush that succeeded
 };
 
 }  // namespace engine::dbf

@@ -190,27 +190,32 @@ TEST(BatchImport, UpperCaseFileNamesGiveTheSameProtocol) {
                         layout.pathDat());
 }
 
-TEST(BatchImport, AnotherInstanceRefusesTheRun) {
-  ImportLayout layout;
-  std::error_code ec;
-  auto held = platform::NamedMutex::tryAcquire("Trivax-Borvana-Rein", ec, layout.runtimeDir());
-  ASSERT_TRUE(held) << ec.message();
-  const Result result = runBatch(layout);
-  EXPECT_EQ(result.status, 2);
-  EXPECT_THAT(result.err, HasSubstr("another instance"));
-  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
-}
-
-TEST(BatchImport, AnImportOfAnotherLoginRefusesTheRun) {
-  ImportLayout layout;
-  // Another login has its own runtime directory; the lock beside the data is the same.
-  std::error_code ec;
-  auto held = platform::NamedMutex::tryAcquire("brvimp10-import", ec, layout.pathDat());
-  ASSERT_TRUE(held) << ec.message();
-  const Result result = runBatch(layout);
-  EXPECT_EQ(result.status, 2);
-  EXPECT_THAT(result.err, HasSubstr("another import of the data directory"));
-  EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+TEST(BatchImport, AnotherRunOfThisOrAnotherLoginRefusesTheRun) {
+  struct Case {
+    const char* what;
+    const char* mutex;
+    bool besideTheData;  // the lock beside the data, else the one in the runtime directory
+    const char* message;
+  };
+  const Case cases[] = {
+      {"another instance", "Trivax-Borvana-Rein", false, "another instance"},
+      // Another login has its own runtime directory; the lock beside the data is the same.
+      {"an import of another login", "brvimp10-import", true,
+       "another import of the data directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportLayout layout;
+    std::error_code ec;
+    auto held = platform::NamedMutex::tryAcquire(
+        c.mutex, ec,
+        c.besideTheData ? std::filesystem::path(layout.pathDat()) : layout.runtimeDir());
+    ASSERT_TRUE(held) << ec.message();
+    const Result result = runBatch(layout);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    EXPECT_FALSE(std::filesystem::exists(layout.pathWin()));
+  }
 }
 
 TEST(BatchImport, FilesThatCannotBeWrittenFailTheRun) {

@@ -10,6 +10,7 @@
 #include "import/error_report.h"
 #include "import/import_data.h"
 #include "import/import_protocol.h"
+#include "import/import_run.h"
 #include "import/terminal_view.h"
 #include "import/tests/import_layout.h"
 #include "shared/run/run_protocol.h"
@@ -60,6 +61,26 @@ struct RunParts : DataModuleParts<Data> {
   std::ostringstream out;
   View view;
   TableRecords report;
+};
+
+// A whole run on the parts, the terminal view following the protocol: what Import() returned,
+// and the exit status and failures of the run's outcomes.
+template <class View = TerminalView, class Data = TfData>
+struct RunHarness : RunParts<View, Data> {
+  explicit RunHarness(ImportLayout& l) : RunParts<View, Data>(l, l.pathDat()) {
+    this->protocol.setObserver(&this->view);
+  }
+  int run() {
+    ImportRun importRun(this->protocol, this->view, this->data,
+                        {this->layout.pathRoot(), this->data.PathDat, this->data.PathWin},
+                        {CodePagePolicy::Refuse});
+    const int outcome = importRun.Import();
+    exitStatus = importRun.outcomes().exitStatus();
+    failures = importRun.outcomes().failures();
+    return outcome;
+  }
+  int exitStatus = -1;
+  std::vector<std::string> failures;
 };
 
 }  // namespace brvimp::test_support

@@ -8,6 +8,7 @@
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "import/import_run.h"
+#include "import/tests/catalogue_edit.h"
 #include "import/tests/import_parts.h"
 #include "platform/ui/dialogs.h"
 #include "scripts/dictionary_creation.h"
@@ -41,41 +42,10 @@ class TestView : public TerminalView {
   std::optional<std::string> dirExport;
 };
 
-struct Harness : RunParts<TestView> {
-  explicit Harness(ImportLayout& l) : RunParts(l, l.pathDat()) { protocol.setObserver(&view); }
-  int run() {
-    ImportRun importRun(protocol, view, data, {layout.pathRoot(), data.PathDat, data.PathWin},
-                        {CodePagePolicy::Refuse});
-    const int outcome = importRun.Import();
-    exitStatus = importRun.outcomes().exitStatus();
-    return outcome;
-  }
+struct Harness : RunHarness<TestView> {
+  using RunHarness::RunHarness;
   std::vector<Message> messages() const { return dialogs.messages(); }
-  int exitStatus = -1;
 };
-
-// Keeps only the catalogue rows whose record number is in `keep` (1-based), and lets `edit`
-// change the remaining ones.
-void editCatalogue(const ImportLayout& layout, std::vector<int> keep,
-                   const std::function<void(TAdsTable&)>& edit = {}) {
-  TAdsTable t;
-  t.TableType = ttAdsNTX;
-  t.AdsTableOptions.AdsCharType = OEM;
-  t.DatabaseName = layout.exportDir().string();
-  t.TableName = "k___corg.dbf";
-  t.Open();
-  int recno = 0;
-  for (t.First(); !t.Eof();) {
-    ++recno;
-    if (std::find(keep.begin(), keep.end(), recno) == keep.end()) {
-      t.Delete();
-      continue;
-    }
-    if (edit) edit(t);
-    t.Next();
-  }
-  t.Close();
-}
 
 std::string enabledTriggers(const std::filesystem::path& yearDictionary) {
   TAdsConnection c;
@@ -175,11 +145,7 @@ TEST(ImportRunMessages, CatalogueHeldByTheExportIsNotRead) {
   ImportLayout layout;
   Harness h(layout);
   TAdsTable holder;  // the DOS export still has the catalogue open
-  holder.TableType = ttAdsNTX;
-  holder.AdsTableOptions.AdsCharType = OEM;
-  holder.DatabaseName = layout.exportDir().string();
-  holder.TableName = "k___corg.dbf";
-  holder.Open();
+  openCatalogue(holder, layout);
   h.dialogs.queueAnswer(MessageAnswer::Yes);
   EXPECT_EQ(h.run(), kCatalogueInUse);
   ASSERT_EQ(h.messages().size(), 2u);

@@ -8,6 +8,7 @@
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "import/import_run.h"
+#include "import/tests/catalogue_edit.h"
 #include "import/tests/import_parts.h"
 #include "scripts/dictionary_creation.h"
 #include "shared/run/run_outcomes.h"
@@ -33,15 +34,12 @@ class TriggerFailingData : public TfData {
   bool failOn = false;
 };
 
-struct Attempt : RunParts<TerminalView, TriggerFailingData> {
-  explicit Attempt(ImportLayout& l) : RunParts(l, l.pathDat()) { protocol.setObserver(&view); }
+struct Attempt : RunHarness<TerminalView, TriggerFailingData> {
+  using RunHarness::RunHarness;
   int go() {
     dialogs.queueAnswer(MessageAnswer::Yes);
-    ImportRun run(protocol, view, data, {layout.pathRoot(), data.PathDat, data.PathWin},
-                  {CodePagePolicy::Refuse});
-    run.Import();
-    failures = run.outcomes().failures();
-    return run.outcomes().exitStatus();
+    run();
+    return exitStatus;
   }
   // The first protocol line that begins with `start`, "" when none.
   std::string line(const std::string& start) const {
@@ -49,31 +47,16 @@ struct Attempt : RunParts<TerminalView, TriggerFailingData> {
       if (l.rfind(start, 0) == 0) return l;
     return {};
   }
-  std::vector<std::string> failures;
 };
 
 // Keeps only catalogue row `row` (1-based) and lets `edit` change it.
 void keepRow(const ImportLayout& layout, int row, const std::function<void(TAdsTable&)>& edit = {}) {
-  TAdsTable t;
-  t.TableType = ttAdsNTX;
-  t.AdsTableOptions.AdsCharType = OEM;
-  t.DatabaseName = layout.exportDir().string();
-  t.TableName = "k___corg.dbf";
-  t.Open();
-  int recno = 0;
-  for (t.First(); !t.Eof();) {
-    if (++recno != row) {
-      t.Delete();
-      continue;
-    }
-    if (edit) {
-      t.Edit();
-      edit(t);
-      t.Post();
-    }
-    t.Next();
-  }
-  t.Close();
+  editCatalogue(layout, {row}, [&](TAdsTable& t) {
+    if (!edit) return;
+    t.Edit();
+    edit(t);
+    t.Post();
+  });
 }
 
 long long rowsOf(const fs::path& dictionary, const std::string& table) {
@@ -177,11 +160,7 @@ TEST(RunOutcomes, TwoOrganizationsNeverShareOneDictionary) {
   Attempt r(layout);
   // The third row (87654321) claims the first one's Ico under its own sequence code.
   TAdsTable t;
-  t.TableType = ttAdsNTX;
-  t.AdsTableOptions.AdsCharType = OEM;
-  t.DatabaseName = layout.exportDir().string();
-  t.TableName = "k___corg.dbf";
-  t.Open();
+  openCatalogue(t, layout);
   t.Last();
   t.Edit();
   t.FieldByName("Ico").SetAsString("12345678");

@@ -3,7 +3,7 @@
 
 #include "import/import_window_entry.h"
 #include "import/ui/import_window.h"
-#include "shared/single_instance_start.h"
+#include "shared/ui/single_instance_start.h"
 
 namespace brvimp {
 

@@ -162,6 +162,19 @@ TEST(ProtocolTest, RecordsBecomeLinesLogAndReport) {
   EXPECT_EQ(1u, protocol.outcomes().failures().size());
 }
 
+// The log is rewritten whole, so a table's line begun is not written on its own: it comes with
+// its outcome, once per table.
+TEST(ProtocolTest, ATableLineBegunIsLoggedWithItsOutcome) {
+  TempDir dir;
+  const fs::path log = dir.path() / "brvidx10.log";
+  ReindexProtocol protocol(log);
+  protocol.add(runmodel::textRecord(runmodel::RecordKind::Heading, "Databáza 1"));
+  const std::size_t table = protocol.add(tableRecord("kar_evi", runmodel::Status::pending()));
+  EXPECT_EQ(runmodel::readLogLines(log), std::vector<std::string>{"Databáza 1"});
+  protocol.update(table, tableRecord("kar_evi", runmodel::Status::ok(), "Bez zmeny"));
+  EXPECT_EQ(runmodel::readLogLines(log), protocol.lines());
+}
+
 TEST(ProtocolTest, ALogThatCannotBeWrittenIsAFailureOfTheRunNotAnEnd) {
   TempDir dir;
   ReindexProtocol protocol(dir.path());  // a directory where the log should be

@@ -8,31 +8,26 @@ namespace runmodel {
 
 std::string jsonString(std::string_view text) {
   std::string out = "\"";
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = utf8SequenceAt(text, at, code);
-    if (length == 0) {
-      out += "\\ufffd";
-      ++at;
-      continue;
-    }
-    switch (code) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (code < 0x20 || code == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(code));
-          out += buf;
-        } else {
-          out.append(text.substr(at, length));
+  forEachUtf8(
+      text,
+      [&](char32_t code, std::string_view bytes) {
+        switch (code) {
+          case '"': out += "\\\""; break;
+          case '\\': out += "\\\\"; break;
+          case '\n': out += "\\n"; break;
+          case '\r': out += "\\r"; break;
+          case '\t': out += "\\t"; break;
+          default:
+            if (code < 0x20 || code == 0x7F) {
+              char buf[8];
+              std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(code));
+              out += buf;
+            } else {
+              out.append(bytes);
+            }
         }
-    }
-    at += length;
-  }
+      },
+      [&] { out += "\\ufffd"; });
   return out + "\"";
 }
 

@@ -11,29 +11,36 @@ namespace {
 
 // How each layout writes a status, and so how a log's line is read back.
 struct StatusWords {
-  std::string_view ok;       // the whole status of a success
-  std::string_view failed;   // a failure's status begins with it
-  std::string_view skipped;  // a skip's status: this, then the reason
+  std::string_view ok;            // the whole status of a success
+  std::string_view failed;        // a failure's status begins with it
+  std::string_view beforeReason;  // between that word and a failure's reason
+  std::string_view skipped;       // a skip's status: this, then the reason
 };
-constexpr StatusWords kImportWords{"Ok", "Chyba", "?       "};
-constexpr StatusWords kReindexWords{"   Ok", "Chyba ", "?     "};
+constexpr StatusWords kImportWords{"Ok", "Chyba", " ! ", "?       "};
+constexpr StatusWords kReindexWords{"   Ok", "Chyba ", "", "?     "};
 
-std::string importStatus(const RunRecord& r) {
-  const std::string reason = printableLine(r.status.message);
-  switch (r.status.kind) {
+// A status as a layout writes it; `withReason` false: a failure as its bare word (an import
+// heading's).
+std::string statusText(const Status& status, const StatusWords& words, bool withReason = true) {
+  const std::string reason = printableLine(status.message);
+  switch (status.kind) {
     case StatusKind::Ok:
-      return std::string(kImportWords.ok);
+      return std::string(words.ok);
     case StatusKind::Failed:
     case StatusKind::Refused:
-      return std::string(kImportWords.failed) +
-             (r.kind == RecordKind::Heading ? "" : " ! " + reason);
+      return std::string(words.failed) +
+             (withReason ? std::string(words.beforeReason) + reason : std::string());
     case StatusKind::Skipped:
-      return std::string(kImportWords.skipped) + reason;
+      return std::string(words.skipped) + reason;
     case StatusKind::None:
     case StatusKind::Pending:
       break;
   }
   return {};
+}
+
+std::string importStatus(const RunRecord& r) {
+  return statusText(r.status, kImportWords, r.kind != RecordKind::Heading);
 }
 
 bool completed(const Status& status) {
@@ -72,29 +79,12 @@ std::string importLine(const RunRecord& r) {
   }
 }
 
-std::string reindexStatus(const Status& status) {
-  const std::string reason = printableLine(status.message);
-  switch (status.kind) {
-    case StatusKind::Ok:
-      return std::string(kReindexWords.ok);
-    case StatusKind::Failed:
-    case StatusKind::Refused:
-      return std::string(kReindexWords.failed) + reason;
-    case StatusKind::Skipped:
-      return std::string(kReindexWords.skipped) + reason;
-    case StatusKind::None:
-    case StatusKind::Pending:
-      break;
-  }
-  return {};
-}
-
 std::string reindexLine(const RunRecord& r) {
   using namespace reindex_columns;
   const std::string text = printableLine(r.text);
   const std::string detail = printableLine(r.detail);
   // A summary's text says how the run ended; its status only colours it, as in the import.
-  const std::string status = r.kind == RecordKind::Summary ? "" : reindexStatus(r.status);
+  const std::string status = r.kind == RecordKind::Summary ? "" : statusText(r.status, kReindexWords);
   if (detail.empty() && status.empty()) return text;
   const bool table = r.kind == RecordKind::TableReindex;
   const int first = table ? kTableName : kLineText;
@@ -130,11 +120,9 @@ Status loggedStatus(const std::string& line, ProtocolLayout layout) {
     return Status::skipped(std::string(status.substr(words.skipped.size())));
   if (!status.starts_with(words.failed)) return Status::none();
   std::string_view reason = status.substr(words.failed.size());
-  if (import) {
-    // A heading's failure is the bare word; a table's carries " ! " and its reason.
-    if (!reason.empty() && !reason.starts_with(" ! ")) return Status::none();
-    reason.remove_prefix(std::min<std::size_t>(reason.size(), 3));
-  }
+  // An import heading's failure is the bare word; a table's carries " ! " and its reason.
+  if (!reason.empty() && !reason.starts_with(words.beforeReason)) return Status::none();
+  reason.remove_prefix(std::min(reason.size(), words.beforeReason.size()));
   return Status::failed(std::string(reason));
 }
 

@@ -4,10 +4,6 @@
 
 namespace runmodel {
 
-namespace {
-
-}  // namespace
-
 std::size_t utf8SequenceAt(std::string_view text, std::size_t at, char32_t& code) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
@@ -72,33 +68,24 @@ std::string alignRight(std::string_view text, int width) {
 std::string printableLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = utf8SequenceAt(text, at, code);
-    if (length == 0) {
-      out += '?';
-      ++at;
-      continue;
-    }
-    if (code == '\r' || code == '\n' || code == '\t')
-      out += ' ';
-    else if (unprintable(code))
-      out += '?';
-    else
-      out.append(text.substr(at, length));
-    at += length;
-  }
+  forEachUtf8(
+      text,
+      [&](char32_t code, std::string_view bytes) {
+        if (code == '\r' || code == '\n' || code == '\t')
+          out += ' ';
+        else if (unprintable(code))
+          out += '?';
+        else
+          out.append(bytes);
+      },
+      [&] { out += '?'; });
   return out;
 }
 
 bool isValidUtf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t code = 0;
-    const std::size_t length = utf8SequenceAt(text, at, code);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
+  bool valid = true;
+  forEachUtf8(text, [](char32_t, std::string_view) {}, [&] { valid = false; });
+  return valid;
 }
 
 }  // namespace runmodel

@@ -30,6 +30,23 @@ std::string printableLine(std::string_view text);
 // form, a surrogate, a cut sequence).
 std::size_t utf8SequenceAt(std::string_view text, std::size_t at, char32_t& code);
 
+// Walks `text` once: `character(code, bytes)` for each valid UTF-8 sequence, in order, and
+// `invalid()` for each byte that begins none (the walk goes on at the next byte).
+template <typename Character, typename Invalid>
+void forEachUtf8(std::string_view text, Character character, Invalid invalid) {
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = utf8SequenceAt(text, at, code);
+    if (length == 0) {
+      invalid();
+      ++at;
+      continue;
+    }
+    character(code, text.substr(at, length));
+    at += length;
+  }
+}
+
 // Whether `text` is valid UTF-8.
 bool isValidUtf8(std::string_view text);
 

@@ -1,4 +1,4 @@
-#include "shared/single_instance_start.h"
+#include "shared/ui/single_instance_start.h"
 
 #include <QTimer>
 

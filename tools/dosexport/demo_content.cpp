@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
+#include "shared/run/dictionary_tables.h"
 #include "tools/dosexport/dos_layouts.h"
 
 namespace dosexport {
@@ -171,6 +173,22 @@ struct Line {
   Milli quantity;
 };
 
+// The rows the demo writes into each table, by DOS code.
+using TableContents = std::map<std::string, std::function<void()>>;
+
+// Every table of `kind` the table of tables lists, in its order, named by `nameOf` its code;
+// a table the demo has no rows for is written empty.
+void writeTables(runmodel::DictionaryKind kind,
+                 const std::function<std::string(const std::string&)>& nameOf,
+                 const TableContents& contents, ExportSink& sink) {
+  for (const auto& row : runmodel::importedTables(kind)) {
+    const std::string code(row.dosCode);
+    sink.beginTable(nameOf(code), code);
+    if (const auto it = contents.find(code); it != contents.end()) it->second();
+    sink.endTable();
+  }
+}
+
 class YearBuilder {
  public:
   YearBuilder(const Organization& org, int year, int firstMonth, std::vector<std::vector<Layer>>& stock,
@@ -182,8 +200,9 @@ class YearBuilder {
     openingEntries();
     for (int m = firstMonth_; m <= 12; ++m) month(m);
     extraReceipts();
-    writeCodeLists();
-    writeMovements();
+    writeTables(
+        runmodel::DictionaryKind::Year, [&](const std::string& code) { return table(code); },
+        tableContents(), sink_);
   }
 
  private:
@@ -362,92 +381,86 @@ class YearBuilder {
     }
   }
 
-  void writeCodeLists() {
-    emit("cale", [&] {
-      for (const auto& r : recipes()) sink_.row({r.code, "I", r.allergens});
-    });
-    emit("cdod", [&] {
-      sink_.row({"31411801", "Mliečna farma Hrušov s.r.o.", "01"});
-      sink_.row({"35718620", "Veľkoobchod Gazdovka a.s.", "02"});
-      sink_.row({"36222114", "Mäsiarstvo Ďurčo s.r.o.", "01"});
-      sink_.row({"45111227", "Zelovoc Šťastný", "01"});
-    });
-    emit("cnor", [&] {
-      const std::string period = std::to_string(year_) + two(firstMonth_);
-      for (const auto& g : org_.groups) {
-        std::vector<Value> row = {period, std::string(1, g.letter), "1", g.name};
-        for (const char* meal : {"1", "2", "3", "4", "5", "6"}) {
-          bool served = false;
-          for (const auto& [code, dishes] : org_.menu) served = served || code == meal;
-          row.push_back(served ? static_cast<double>(g.factorTenths * 12 + 5 * (meal[0] - '0')) /
-                                     100.0
-                               : 0.0);
-        }
-        sink_.row(std::move(row));
-      }
-    });
-    emit("codo", [&] {
-      sink_.row({"01", "Kuchyňa"});
-      sink_.row({"02", org_.kindergarten ? "Trieda Lienky" : "Školský bufet"});
-      sink_.row({"03", "Zamestnanci"});
-      sink_.row({"04", "Cudzí stravníci"});
-    });
-    emit("cpoh", [&] {
-      sink_.row({"01", "Nákup"});
-      sink_.row({"02", "Vrátenie dodávateľov"});
-      sink_.row({"10", "Výdaj do kuchyne"});
-      sink_.row({"11", "Výdaj mimo kuchyne"});
-      sink_.row({"12", "Manko a škody"});
-    });
-    emit("crok", [&] {
-      const std::string ini = "[Jedáleň]\r\nNázov=" + org_.name + "\r\nVedúca=" + org_.manager +
-                              "\r\n[Ceny]\r\nZaokrúhľovanie=2\r\nPoznámka=Ceny potravín sú s DPH.\r\n";
-      sink_.row({std::to_string(year_), 0.12345678, std::to_string(year_) + "123115304", ini});
-    });
-    emit("jeev", [&] { rows(jeev_); });
-    emit("kaev", [&] {
-      for (const Card& c : kCards) sink_.row({c.code, c.name, c.unit, c.category});
-    });
-  }
-
-  void writeMovements() {
-    emit("kapo", [&] {
-      for (const auto& o : opening_)
-        sink_.row({o.date, o.card, price(o.price), integer(o.line), qty(o.quantity)});
-    });
-    emit("kaes", [&] {
-      for (const auto& [key, b] : balances_) {
-        std::vector<Value> row = {kCards[key.first].code, price(key.second), qty(b.opening)};
-        Milli z = b.opening;
-        for (int m = 1; m <= 12; ++m) {
-          if (m < firstMonth_) {
-            row.insert(row.end(), {qty(0), qty(0), qty(0)});
-            continue;
+  // The rows of each year table the demo fills, by DOS code.
+  TableContents tableContents() {
+    return {
+        {"cale", [&] {
+          for (const auto& r : recipes()) sink_.row({r.code, "I", r.allergens});
+        }},
+        {"cdod", [&] {
+          sink_.row({"31411801", "Mliečna farma Hrušov s.r.o.", "01"});
+          sink_.row({"35718620", "Veľkoobchod Gazdovka a.s.", "02"});
+          sink_.row({"36222114", "Mäsiarstvo Ďurčo s.r.o.", "01"});
+          sink_.row({"45111227", "Zelovoc Šťastný", "01"});
+        }},
+        {"cnor", [&] {
+          const std::string period = std::to_string(year_) + two(firstMonth_);
+          for (const auto& g : org_.groups) {
+            std::vector<Value> row = {period, std::string(1, g.letter), "1", g.name};
+            for (const char* meal : {"1", "2", "3", "4", "5", "6"}) {
+              bool served = false;
+              for (const auto& [code, dishes] : org_.menu) served = served || code == meal;
+              const int hundredths = g.factorTenths * 12 + 5 * (meal[0] - '0');
+              row.push_back(served ? static_cast<double>(hundredths) / 100.0 : 0.0);
+            }
+            sink_.row(std::move(row));
           }
-          z += b.in[m] - b.out[m];
-          row.insert(row.end(), {qty(b.in[m]), qty(b.out[m]), qty(z)});
-        }
-        sink_.row(std::move(row));
-      }
-    });
-    emit("noev", [&] { rows(noev_); });
-    emit("nopo", [&] { rows(nopo_); });
-    emit("prev", [&] { rows(prev_); });
-    emit("prpo", [&] { rows(prpo_); });
-    emit("vyev", [&] { rows(vyev_); });
-    emit("vypo", [&] { rows(vypo_); });
+        }},
+        {"codo", [&] {
+          sink_.row({"01", "Kuchyňa"});
+          sink_.row({"02", org_.kindergarten ? "Trieda Lienky" : "Školský bufet"});
+          sink_.row({"03", "Zamestnanci"});
+          sink_.row({"04", "Cudzí stravníci"});
+        }},
+        {"cpoh", [&] {
+          sink_.row({"01", "Nákup"});
+          sink_.row({"02", "Vrátenie dodávateľov"});
+          sink_.row({"10", "Výdaj do kuchyne"});
+          sink_.row({"11", "Výdaj mimo kuchyne"});
+          sink_.row({"12", "Manko a škody"});
+        }},
+        {"crok", [&] {
+          const std::string ini = "[Jedáleň]\r\nNázov=" + org_.name +
+                                  "\r\nVedúca=" + org_.manager +
+                                  "\r\n[Ceny]\r\nZaokrúhľovanie=2\r\n"
+                                  "Poznámka=Ceny potravín sú s DPH.\r\n";
+          sink_.row({std::to_string(year_), 0.12345678, std::to_string(year_) + "123115304", ini});
+        }},
+        {"jeev", [&] { rows(jeev_); }},
+        {"kaev", [&] {
+          for (const Card& c : kCards) sink_.row({c.code, c.name, c.unit, c.category});
+        }},
+        {"kapo", [&] {
+          for (const auto& o : opening_)
+            sink_.row({o.date, o.card, price(o.price), integer(o.line), qty(o.quantity)});
+        }},
+        {"kaes", [&] {
+          for (const auto& [key, b] : balances_) {
+            std::vector<Value> row = {kCards[key.first].code, price(key.second), qty(b.opening)};
+            Milli z = b.opening;
+            for (int m = 1; m <= 12; ++m) {
+              if (m < firstMonth_) {
+                row.insert(row.end(), {qty(0), qty(0), qty(0)});
+                continue;
+              }
+              z += b.in[m] - b.out[m];
+              row.insert(row.end(), {qty(b.in[m]), qty(b.out[m]), qty(z)});
+            }
+            sink_.row(std::move(row));
+          }
+        }},
+        {"noev", [&] { rows(noev_); }},
+        {"nopo", [&] { rows(nopo_); }},
+        {"prev", [&] { rows(prev_); }},
+        {"prpo", [&] { rows(prpo_); }},
+        {"vyev", [&] { rows(vyev_); }},
+        {"vypo", [&] { rows(vypo_); }},
+    };
   }
 
   void rows(std::vector<std::vector<Value>>& list) {
     for (auto& r : list) sink_.row(std::move(r));
     list.clear();
-  }
-
-  template <typename F>
-  void emit(const std::string& code, F body) {
-    sink_.beginTable(table(code), code);
-    body();
-    sink_.endTable();
   }
 
   struct Opening {
@@ -488,12 +501,18 @@ void generateExport(const ExportOptions& options, ExportSink& sink) {
   sink.endTable();
 
   for (const auto& o : orgs) {
-    sink.beginTable(periodTableName(o.por), "cobd");
-    for (std::size_t i = 0; i < years.size(); ++i)
-      for (int m = i == 0 ? o.firstMonth : 1; m <= 12; ++m)
-        sink.row({std::to_string(years[i]) + two(m), o.manager, o.cook1, o.cook2,
-                  integer(o.kindergarten ? 24 : 145 + m % 4), integer(o.kindergarten ? 4 : 12)});
-    sink.endTable();
+    const TableContents contents = {
+        {"cobd", [&] {
+          for (std::size_t i = 0; i < years.size(); ++i)
+            for (int m = i == 0 ? o.firstMonth : 1; m <= 12; ++m)
+              sink.row({std::to_string(years[i]) + two(m), o.manager, o.cook1, o.cook2,
+                        integer(o.kindergarten ? 24 : 145 + m % 4),
+                        integer(o.kindergarten ? 4 : 12)});
+        }},
+    };
+    writeTables(runmodel::DictionaryKind::Organization,
+                [&](const std::string& code) { return organizationTableName(o.por, code); },
+                contents, sink);
 
     std::vector<std::vector<Layer>> stock(kCardCount);
     for (int c = 0; c < kCardCount; ++c)

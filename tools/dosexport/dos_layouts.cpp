@@ -1,8 +1,13 @@
 #include "tools/dosexport/dos_layouts.h"
 
 #include <map>
+#include <optional>
+#include <regex>
 #include <stdexcept>
 
+#include "engine/dbf/field_codec.h"
+#include "engine/schema.h"
+#include "scripts/scripts.h"
 #include "shared/run/dictionary_tables.h"
 
 namespace dosexport {
@@ -81,12 +86,61 @@ std::map<std::string, TableLayout> buildLayouts() {
   return l;
 }
 
+const runmodel::DictionaryTable* tableOfCode(const std::string& code) {
+  for (const auto& row : runmodel::dictionaryTables())
+    if (row.dosCode == code) return &row;
+  return nullptr;
+}
+
+std::optional<engine::FieldType> fieldType(const std::string& name) {
+  for (int t = 0; t <= static_cast<int>(engine::FieldType::AutoInc); ++t)
+    if (name == engine::typeName(static_cast<engine::FieldType>(t)))
+      return static_cast<engine::FieldType>(t);
+  return std::nullopt;
+}
+
+// A table the DOS module's layouts above do not know yet is exported with the fields its
+// destination is created with ("CREATE TABLE name ( Field Type(n, m), ... ) IN DATABASE;" of
+// its dictionary's creation script), and without index: the import pairs fields by name, so
+// a new row of the table of tables and its creation SQL are all the export needs.
+TableLayout layoutFromCreationScript(const std::string& code) {
+  const runmodel::DictionaryTable* row = tableOfCode(code);
+  if (row == nullptr) throw std::invalid_argument("no DOS table has the code " + code);
+  const std::string script(scripts::text(
+      row->dictionary == runmodel::DictionaryKind::Year ? "qRokCreate" : "qIcoCreate"));
+  const std::regex table(
+      "CREATE TABLE " + std::string(row->table) + R"( \(([^;]*?)\) IN DATABASE;)",
+      std::regex::icase);
+  std::smatch body;
+  if (!std::regex_search(script, body, table))
+    throw std::invalid_argument("no layout for the DOS table " + code + ", and its table " +
+                                std::string(row->table) + " has no CREATE TABLE to take one from");
+  static const std::regex field(R"((\w+)\s+(\w+)(?:\s*\(\s*(\d+)(?:\s*,\s*(\d+))?\s*\))?)");
+  TableLayout layout{code, {}, {}};
+  const std::string fields = body[1].str();
+  for (std::sregex_iterator it(fields.begin(), fields.end(), field), end; it != end; ++it) {
+    const auto type = fieldType((*it)[2].str());
+    if (!type)
+      throw std::invalid_argument("table " + std::string(row->table) + ": field " +
+                                  (*it)[1].str() + " has the unknown type " + (*it)[2].str());
+    engine::FieldDef def;
+    def.name = (*it)[1].str();
+    def.type = *type;
+    def.length = (*it)[3].matched ? std::stoi((*it)[3].str()) : 0;
+    def.decimals = (*it)[4].matched ? std::stoi((*it)[4].str()) : 0;
+    layout.fields.push_back(engine::dbf::dbfFieldOf(def));
+  }
+  return layout;
+}
+
 }  // namespace
 
 const TableLayout& layoutOf(const std::string& code) {
   static const auto layouts = buildLayouts();
-  const auto it = layouts.find(code);
-  if (it == layouts.end()) throw std::invalid_argument("no DOS table layout " + code);
+  static std::map<std::string, TableLayout> fromScripts;
+  if (const auto it = layouts.find(code); it != layouts.end()) return it->second;
+  auto it = fromScripts.find(code);
+  if (it == fromScripts.end()) it = fromScripts.emplace(code, layoutFromCreationScript(code)).first;
   return it->second;
 }
 
@@ -101,9 +155,10 @@ const std::vector<std::string>& yearTableCodes() {
 }
 
 std::string catalogueName() { return "k___corg"; }
-std::string periodTableName(const std::string& por) {
-  return runmodel::dosTableName(
-      runmodel::importedTables(runmodel::DictionaryKind::Organization).front(), por, "");
+std::string periodTableName(const std::string& por) { return organizationTableName(por, "cobd"); }
+std::string organizationTableName(const std::string& por, const std::string& code) {
+  runmodel::DictionaryTable row{runmodel::DictionaryKind::Organization, "", code, "", 0};
+  return runmodel::dosTableName(row, por, "");
 }
 std::string yearTableName(const std::string& por, int year, const std::string& code) {
   const std::string yy = std::to_string(year % 100 + 100).substr(1);

@@ -1,7 +1,7 @@
 // brvdosexport OUTDIR [--orgs N] [--years Y1,Y2,...] [--rows N]
 //
 // Writes a demo DOS export into OUTDIR (created when missing; it must not already hold
-// tables): the organizations catalogue, the period tables and the sixteen tables of every
+// tables): the organizations catalogue, the period tables and the year tables of every
 // organization and year, with their .ntx indexes, in CP852. --rows adds N receipt lines per
 // organization and year, for large exports.
 #include <cstdlib>

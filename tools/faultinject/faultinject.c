@@ -318,44 +318,46 @@ static mode_t mode_argument(int flags, va_list args) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
 }
 
+// The mode argument of an open wrapper, present only when its flags create a file.
+#define READ_MODE(flags, mode)                    \
+  va_list args;                                   \
+  va_start(args, flags);                          \
+  const mode_t mode = mode_argument(flags, args); \
+  va_end(args)
+
+typedef int (*open_function)(const char*, int, ...);
+typedef int (*openat_function)(int, const char*, int, ...);
+
+// The body of every open wrapper: the fault, else the real function the wrapper stands for
+// (the one taking a directory when it is given, else the one taking a path).
+static int open_counted(openat_function real_at, open_function real, int dirfd, const char* path,
+                        int flags, mode_t mode) {
+  if (open_fails(dirfd, path, flags)) return -1;
+  return real_at ? real_at(dirfd, path, flags, mode) : real(path, flags, mode);
+}
+
 int open(const char* path, int flags, ...) {
   RESOLVE(open);
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_argument(flags, args);
-  va_end(args);
-  if (open_fails(AT_FDCWD, path, flags)) return -1;
-  return real_open(path, flags, mode);
+  READ_MODE(flags, mode);
+  return open_counted(NULL, real_open, AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...) {
   RESOLVE(open64);
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_argument(flags, args);
-  va_end(args);
-  if (open_fails(AT_FDCWD, path, flags)) return -1;
-  return real_open64(path, flags, mode);
+  READ_MODE(flags, mode);
+  return open_counted(NULL, real_open64, AT_FDCWD, path, flags, mode);
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
   RESOLVE(openat);
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_argument(flags, args);
-  va_end(args);
-  if (open_fails(dirfd, path, flags)) return -1;
-  return real_openat(dirfd, path, flags, mode);
+  READ_MODE(flags, mode);
+  return open_counted(real_openat, NULL, dirfd, path, flags, mode);
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
   RESOLVE(openat64);
-  va_list args;
-  va_start(args, flags);
-  const mode_t mode = mode_argument(flags, args);
-  va_end(args);
-  if (open_fails(dirfd, path, flags)) return -1;
-  return real_openat64(dirfd, path, flags, mode);
+  READ_MODE(flags, mode);
+  return open_counted(real_openat64, NULL, dirfd, path, flags, mode);
 }
 
 int creat(const char* path, mode_t mode) {

@@ -2,6 +2,7 @@
 // delete command that makes the next run possible.
 #include <QApplication>
 #include <QImage>
+#include <QProcess>
 
 #include <algorithm>
 #include <fstream>
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 
 using namespace platform::testing::dialog_names;
 using testing::Installation;
+using testing::saveScreenshot;
 using testing::showAndSettle;
 using testing::waitUntil;
 
@@ -146,15 +148,9 @@ TEST_F(ImportWindowRunTest, RunFromTheButtonWritesTheProtocolIntoTheListAndTheLo
   EXPECT_TRUE(fs::exists(install_.pathWin() / "COMMON" / "bvcom.add"));
 
   // The window after the run, for the eye.
-  const fs::path artifacts = fs::path(BRV_BINARY_DIR) / "artifacts";
-  fs::create_directories(artifacts);
-  const fs::path shot = artifacts / "brvimp10-after-run.png";
-  ASSERT_TRUE(window_->grab().save(QString::fromStdString(shot.string())));
-  std::cout << "screenshot: " << shot.string() << "\n";
+  ASSERT_TRUE(saveScreenshot(*window_, "brvimp10-after-run.png"));
   window_->ListBox->scrollToTop();
-  const fs::path top = artifacts / "brvimp10-after-run-top.png";
-  ASSERT_TRUE(window_->grab().save(QString::fromStdString(top.string())));
-  std::cout << "screenshot: " << top.string() << "\n";
+  ASSERT_TRUE(saveScreenshot(*window_, "brvimp10-after-run-top.png"));
 }
 
 TEST_F(ImportWindowRunTest, AnExportWithUpperCaseNamesImportsAlike) {
@@ -255,6 +251,43 @@ TEST_F(ImportWindowRunTest, TheRunReadsTheExportsCodePageFromBrvnIni) {
   EXPECT_EQ(messages[0].kind, MessageKind::Error);
   EXPECT_TRUE(contains(messages[0].text, "\"Latin-2\"")) << messages[0].text;
   EXPECT_FALSE(fs::exists(install_.pathWin()));
+}
+
+TEST(ImportWindowCleanRun, AnExportWithoutFaultsEndsWithEveryLineOk) {
+  platform::testing::ScriptedDialogs dialogs;
+  Installation install;
+  ASSERT_EQ(QProcess::execute(BRVDOSEXPORT_PATH,
+                              {QString::fromStdString(install.exportDir('d').string()), "--orgs",
+                               "1", "--years", "2018"}),
+            0);
+  const auto window = install.window();
+  showAndSettle(*window);
+  ASSERT_TRUE(window->bbImport->isEnabled());
+  dialogs.queueAnswer(MessageAnswer::Yes);
+  window->bbImport->click();
+  ASSERT_TRUE(waitUntil([&] { return dialogs.messages().size() >= 2; }, 120000));
+  const auto messages = dialogs.messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages.back().kind, MessageKind::Information);
+  EXPECT_EQ(messages.back().text, kDone);
+
+  // No line of the run is drawn red, and every table's line ends in "Ok".
+  const auto& shown = window->protocol().shownLines();
+  int tables = 0;
+  for (std::size_t row = 0; row < shown.size(); ++row) {
+    EXPECT_NE(static_cast<int>(window->ListBox->styleAt(static_cast<int>(row))),
+              static_cast<int>(LineStyle::BoldRed))
+        << shown[row].text;
+    if (contains(shown[row].text, ".dbf")) {
+      ++tables;
+      EXPECT_TRUE(shown[row].text.ends_with("Ok")) << shown[row].text;
+    }
+  }
+  EXPECT_GT(tables, 10);
+  EXPECT_TRUE(fs::exists(install.pathWin() / "COMMON" / "bvcom.add"));
+
+  // The window after the run, for the eye.
+  ASSERT_TRUE(saveScreenshot(*window, "brvimp10-after-clean-run.png"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -98,6 +99,16 @@ class Installation {
   platform::testing::TempDir dir_;
   std::set<char> removable_;
 };
+
+// Saves what `window` shows to <build>/artifacts/<name>, for the eye; false when it cannot.
+inline bool saveScreenshot(QWidget& window, const std::string& name) {
+  const fs::path artifacts = fs::path(BRV_BINARY_DIR) / "artifacts";
+  fs::create_directories(artifacts);
+  const fs::path shot = artifacts / name;
+  if (!window.grab().save(QString::fromStdString(shot.string()))) return false;
+  std::cout << "screenshot: " << shot.string() << "\n";
+  return true;
+}
 
 inline void showAndSettle(QWidget& window) {
   window.show();

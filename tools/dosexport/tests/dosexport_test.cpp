@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "engine/dbf/free_table.h"
 #include "engine/dbf/tests/fixture_support.h"
 #include "platform/tests/temp_dir.h"
+#include "shared/run/dictionary_tables.h"
 #include "tools/dosexport/dos_layouts.h"
 #include "tools/dosexport/export_writer.h"
 
@@ -69,6 +71,20 @@ TEST_F(DemoExport, HoldsEveryTableTheImportReadsWithSoundIndexes) {
   FreeTable kaev(dir(), "k118kaev", {});
   EXPECT_EQ(kaev.indexes().size(), 2u);
   EXPECT_EQ(kaev.indexes()[1].collation, engine::dbf::KeyCollation::Slovak);
+}
+
+TEST_F(DemoExport, WritesATableForEveryRowOfTheTableOfTablesAndNothingElse) {
+  std::set<std::string> expected = {"k___corg.dbf"};
+  for (const auto& org : records(dir(), "k___corg")) {
+    const std::string por = text(org.at("POR"));
+    const std::string yy = text(org.at("ROK")).substr(2);
+    for (const auto& row : runmodel::dictionaryTables())
+      if (!row.dosCode.empty()) expected.insert(runmodel::dosTableName(row, por, yy) + ".dbf");
+  }
+  std::set<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir()))
+    if (entry.path().extension() == ".dbf") written.insert(entry.path().filename().string());
+  EXPECT_EQ(written, expected);
 }
 
 TEST_F(DemoExport, BalancesAgreeWithTheMovements) {

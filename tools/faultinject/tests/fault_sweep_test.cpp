@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "shared/run/dictionary_tables.h"
@@ -52,13 +53,11 @@ std::string destinationOf(const std::string& dosName, const Content& reference) 
   return "";
 }
 
-// The problems of a faulted or killed import run, "" when none.
-std::string importProblems(const Installation& inst, const ProgramRun& run, bool faulted,
+// The problems of a faulted or killed import run beyond its exit status, "" when none.
+std::string importProblems(const Installation& inst, const ProgramRun& run,
                            const std::map<std::string, std::string>& exportBefore,
                            const Content& reference) {
   std::string problems;
-  if (faulted && run.status == 0) problems += "exit status 0; ";
-  if (faulted && !failureShown(run)) problems += "no failure shown; ";
   // Every "Ok" transfer line: the destination holds all the source's rows.
   const Content now = dataContent(inst.datVer());
   for (const std::string& line : lines(run.out)) {
@@ -115,68 +114,48 @@ double FaultSweepTest::reindexSeconds_ = 0;
 
 constexpr const char* kOlderLog = "older run";
 
-TEST_F(FaultSweepTest, ImportWithAFailingFileOperation) {
-  platform::testing::TempDir scratch;
-  const long total = countOperations(
-      [](const Fault& f) { return Installation().import({}, f); }, scratch.path());
-  ASSERT_GT(total, 10);
-  OutcomeTable table("fault_sweep_import");
-  int point = 0;
-  // Each point is three imports (the faulted one, the recovery's delete and full run).
-  for (const long n : faultPoints(total, 12)) {
-    Installation inst;
-    std::ofstream(inst.work() / "brvimp10.log", std::ios::binary) << kOlderLog << "\r\n";
-    const auto exportBefore = fileBytes(inst.exportDir());
-    Fault fault;
-    fault.at = n;
-    fault.errnoName = point++ % 2 ? "EIO" : "ENOSPC";
-    fault.logFile = scratch.path() / ("import-" + std::to_string(n) + ".fault");
-    const ProgramRun run = inst.import({}, fault);
-    std::string problems = importProblems(inst, run, true, exportBefore, *importContent_);
-    if (lines(fileBytes(inst.work())["brvimp10.log"]).empty())
-      problems += "brvimp10.log empty; ";
-    else if (fileBytes(inst.work())["brvimp10.log"].find(kOlderLog) == std::string::npos)
-      problems += "the older run's log is lost; ";
-    const std::string recovery = recoverImport(inst, *importContent_);
-    if (!recovery.empty()) problems += "recovery: " + recovery;
-    const std::string operation = faultedOperation(*fault.logFile);
-    table.add(n, operation + " " + fault.errnoName, run.status, shownFailure(run),
-              problems.empty() ? "ok" : problems);
-    EXPECT_EQ("", problems) << "fault at " << n << " (" << operation << ")\n" << run.out
-                            << run.err;
-  }
-}
+// A fresh installation for one trial, with an older run's log in its working directory.
+using Prepare = std::function<void(Installation&)>;
+// The trial's run of the program on `inst`, with `fault` and a kill after `killAfterMs` (-1:
+// none).
+using Program = std::function<ProgramRun(const Installation&, const Fault&, int killAfterMs)>;
+using Files = std::map<std::string, std::string>;
+// What is wrong after the trial's run (and the recovery it includes), "" when nothing; the
+// DOS export's files as they were before the run.
+using Verdict =
+    std::function<std::string(const Installation&, const ProgramRun&, const Files& exportBefore)>;
 
-TEST_F(FaultSweepTest, ReindexWithAFailingFileOperation) {
+// One faulted run per point spread over the program's counted operations, ENOSPC and EIO in
+// turn: each must report failure, and the fault must have fired (a count that is off would
+// otherwise let a run that never met its fault pass).
+void sweepFaults(const std::string& name, int defaultPoints, const Prepare& prepare,
+                 const Program& program, const Verdict& verdict) {
   platform::testing::TempDir scratch;
   const long total = countOperations(
       [&](const Fault& f) {
         Installation inst;
-        inst.copyDataFrom(*reference_);
-        return inst.reindex(f);
+        prepare(inst);
+        return program(inst, f, -1);
       },
       scratch.path());
   ASSERT_GT(total, 10);
-  OutcomeTable table("fault_sweep_reindex");
+  OutcomeTable table("fault_sweep_" + name);
   int point = 0;
-  for (const long n : faultPoints(total, 24)) {
+  for (const long n : faultPoints(total, defaultPoints)) {
     Installation inst;
-    inst.copyDataFrom(*reference_);
-    std::ofstream(inst.work() / "brvidx10.log", std::ios::binary) << kOlderLog << "\r\n";
+    prepare(inst);
+    const Files exportBefore = fileBytes(inst.exportDir());
     Fault fault;
     fault.at = n;
     fault.errnoName = point++ % 2 ? "EIO" : "ENOSPC";
-    fault.logFile = scratch.path() / ("reindex-" + std::to_string(n) + ".fault");
-    const ProgramRun run = inst.reindex(fault);
+    fault.logFile = scratch.path() / (name + "-" + std::to_string(n) + ".fault");
+    const ProgramRun run = program(inst, fault, -1);
+    const std::string operation = faultedOperation(*fault.logFile);
     std::string problems;
+    if (operation.empty()) problems += "the fault did not fire; ";
     if (run.status == 0) problems += "exit status 0; ";
     if (!failureShown(run)) problems += "no failure shown; ";
-    if (fileBytes(inst.work())["brvidx10.log"].empty()) problems += "brvidx10.log empty; ";
-    if (dataContent(inst.datVer()) != *importContent_) problems += "the content changed; ";
-    const ProgramRun again = inst.reindex();
-    if (again.status != 0) problems += "clean rerun exit " + std::to_string(again.status) + "; ";
-    if (dataContent(inst.datVer()) != *importContent_) problems += "content after rerun differs";
-    const std::string operation = faultedOperation(*fault.logFile);
+    problems += verdict(inst, run, exportBefore);
     table.add(n, operation + " " + fault.errnoName, run.status, shownFailure(run),
               problems.empty() ? "ok" : problems);
     EXPECT_EQ("", problems) << "fault at " << n << " (" << operation << ")\n" << run.out
@@ -184,48 +163,100 @@ TEST_F(FaultSweepTest, ReindexWithAFailingFileOperation) {
   }
 }
 
-TEST_F(FaultSweepTest, ImportKilledAtRandomMoments) {
-  std::mt19937 random(20181);
-  std::uniform_int_distribution<int> moment(0, static_cast<int>(importSeconds_ * 1000));
-  OutcomeTable table("kill_import");
+// Kills the program with kill -9 at random moments within the time a clean run took. A run
+// that ended before its kill tried nothing: it is tried again on a fresh installation with
+// half the delay, so that every trial is a kill.
+void killAtRandomMoments(const std::string& name, unsigned seed, double cleanSeconds,
+                         const Prepare& prepare, const Program& program,
+                         const Verdict& verdict) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> moment(0, static_cast<int>(cleanSeconds * 1000));
+  OutcomeTable table("kill_" + name);
   for (int trial = 0, trials = killTrials(30); trial < trials; ++trial) {
-    Installation inst;
-    std::ofstream(inst.work() / "brvimp10.log", std::ios::binary) << kOlderLog << "\r\n";
-    const auto exportBefore = fileBytes(inst.exportDir());
-    const int ms = moment(random);
-    const ProgramRun run = inst.import({}, {}, ms);
-    std::string problems = importProblems(inst, run, false, exportBefore, *importContent_);
-    if (fileBytes(inst.work())["brvimp10.log"].find(kOlderLog) == std::string::npos)
-      problems += "the older run's log is lost; ";
-    const std::string recovery = recoverImport(inst, *importContent_);
-    if (!recovery.empty()) problems += "recovery: " + recovery;
-    table.add(ms, run.killed ? "kill -9" : "ended before the kill", run.status, "",
-              problems.empty() ? "ok" : problems);
-    EXPECT_EQ("", problems) << "killed after " << ms << " ms\n" << run.out << run.err;
+    int ms = moment(random);
+    for (int attempt = 0;; ++attempt, ms /= 2) {
+      Installation inst;
+      prepare(inst);
+      const Files exportBefore = fileBytes(inst.exportDir());
+      const ProgramRun run = program(inst, {}, ms);
+      if (!run.killed && attempt < 4 && ms > 0) continue;
+      std::string problems = run.killed ? "" : "the run ended before every kill; ";
+      problems += verdict(inst, run, exportBefore);
+      table.add(ms, run.killed ? "kill -9" : "ended before the kill", run.status, "",
+                problems.empty() ? "ok" : problems);
+      EXPECT_EQ("", problems) << "killed after " << ms << " ms\n" << run.out << run.err;
+      break;
+    }
   }
 }
 
-TEST_F(FaultSweepTest, ReindexKilledAtRandomMoments) {
-  std::mt19937 random(20182);
-  std::uniform_int_distribution<int> moment(0, static_cast<int>(reindexSeconds_ * 1000));
-  OutcomeTable table("kill_reindex");
-  for (int trial = 0, trials = killTrials(30); trial < trials; ++trial) {
-    Installation inst;
-    inst.copyDataFrom(*reference_);
-    std::ofstream(inst.work() / "brvidx10.log", std::ios::binary) << kOlderLog << "\r\n";
-    const int ms = moment(random);
-    const ProgramRun run = inst.reindex({}, ms);
+Prepare olderLog(const char* logName, const Installation* dataFrom = nullptr) {
+  return [=](Installation& inst) {
+    if (dataFrom) inst.copyDataFrom(*dataFrom);
+    std::ofstream(inst.work() / logName, std::ios::binary) << kOlderLog << "\r\n";
+  };
+}
+
+ProgramRun runImport(const Installation& inst, const Fault& fault, int killAfterMs) {
+  return inst.import({}, fault, killAfterMs);
+}
+
+ProgramRun runReindex(const Installation& inst, const Fault& fault, int killAfterMs) {
+  return inst.reindex(fault, killAfterMs);
+}
+
+// After an import with a fault or a kill: no "Ok" without all its rows, the export and the
+// older log kept, and a recovery that gives the content of a run without faults.
+Verdict importVerdict(const Content& reference, bool logMustHoldLines) {
+  return [&reference, logMustHoldLines](const Installation& inst, const ProgramRun& run,
+                                        const Files& exportBefore) {
+    const std::string log = fileBytes(inst.work())["brvimp10.log"];
+    std::string problems = importProblems(inst, run, exportBefore, reference);
+    if (logMustHoldLines && lines(log).empty())
+      problems += "brvimp10.log empty; ";
+    else if (log.find(kOlderLog) == std::string::npos)
+      problems += "the older run's log is lost; ";
+    const std::string recovery = recoverImport(inst, reference);
+    if (!recovery.empty()) problems += "recovery: " + recovery;
+    return problems;
+  };
+}
+
+// After a reindex with a fault or a kill: a log, the content as it was, and a clean rerun
+// that succeeds and keeps it.
+Verdict reindexVerdict(const Content& reference) {
+  return [&reference](const Installation& inst, const ProgramRun&, const Files&) {
     std::string problems;
     if (fileBytes(inst.work())["brvidx10.log"].empty()) problems += "brvidx10.log empty; ";
-    if (dataContent(inst.datVer()) != *importContent_) problems += "the content changed; ";
+    if (dataContent(inst.datVer()) != reference) problems += "the content changed; ";
     const ProgramRun again = inst.reindex();
     if (again.status != 0)
       problems += "clean rerun exit " + std::to_string(again.status) + ": " + again.err + "; ";
-    if (dataContent(inst.datVer()) != *importContent_) problems += "content after rerun differs";
-    table.add(ms, run.killed ? "kill -9" : "ended before the kill", run.status, "",
-              problems.empty() ? "ok" : problems);
-    EXPECT_EQ("", problems) << "killed after " << ms << " ms\n" << run.out << run.err;
-  }
+    if (dataContent(inst.datVer()) != reference) problems += "content after rerun differs";
+    return problems;
+  };
+}
+
+// Each point of the import's sweep is three imports (the faulted one, the recovery's delete
+// and full run).
+TEST_F(FaultSweepTest, ImportWithAFailingFileOperation) {
+  sweepFaults("import", 12, olderLog("brvimp10.log"), runImport,
+              importVerdict(*importContent_, true));
+}
+
+TEST_F(FaultSweepTest, ReindexWithAFailingFileOperation) {
+  sweepFaults("reindex", 24, olderLog("brvidx10.log", reference_), runReindex,
+              reindexVerdict(*importContent_));
+}
+
+TEST_F(FaultSweepTest, ImportKilledAtRandomMoments) {
+  killAtRandomMoments("import", 20181, importSeconds_, olderLog("brvimp10.log"), runImport,
+                      importVerdict(*importContent_, false));
+}
+
+TEST_F(FaultSweepTest, ReindexKilledAtRandomMoments) {
+  killAtRandomMoments("reindex", 20182, reindexSeconds_, olderLog("brvidx10.log", reference_),
+                      runReindex, reindexVerdict(*importContent_));
 }
 
 }  // namespace
