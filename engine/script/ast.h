@@ -37,7 +37,9 @@ enum class ExprKind {
              //       `hasElse`
   Cast,      // args[0] converted to `type`
   Call,      // text: the function name as written; args
-  Sql,       // a piece that SQLite computes: `sql` (subqueries, EXISTS, and the like)
+  Sql,       // a piece that SQLite computes: `sql` (subqueries, EXISTS, and the like); when
+             //       it only reads one column of a routine's row, ( SELECT c FROM __new ),
+             //       text and rowColumn name them as for RowColumn (see Interpreter::evaluate)
 };
 
 struct Expr {

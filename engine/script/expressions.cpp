@@ -32,6 +32,15 @@ RtValue fromScalar(const engine::functions::ScalarValue& v) {
   return std::monostate{};
 }
 
+// The value of `column` in a row (its name matched ignoring ASCII case, as SQLite matches
+// column names), or null when the row has no such column.
+const engine::Value* columnOf(const std::vector<std::string>& columns,
+                              const std::vector<engine::Value>& values, const std::string& column) {
+  for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+    if (engine::equalsIgnoreCase(columns[i], column)) return &values[i];
+  return nullptr;
+}
+
 }  // namespace
 
 RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
@@ -83,7 +92,17 @@ RtValue Interpreter::evaluate(const Expr& e, Frame& frame) {
     case ExprKind::Case: return evaluateCase(e, frame);
     case ExprKind::Cast: return evaluateCast(e, frame);
     case ExprKind::Call: return evaluateCall(e, frame);
-    case ExprKind::Sql: return queryValue(e.sql, frame);
+    case ExprKind::Sql: {
+      // A trigger reads its row column by column, each read a query of its own: answered from
+      // the row where it has the column; anything else (and every error) is SQLite's.
+      if (!e.rowColumn.empty()) {
+        if (const RowFrame* row = frame.table(e.text)) {
+          if (const engine::Value* v = columnOf(row->columns, row->values, e.rowColumn))
+            return fromEngineValue(*v);
+        }
+      }
+      return queryValue(e.sql, frame);
+    }
   }
   return RtValue{};
 }
@@ -125,11 +144,8 @@ RtValue Interpreter::evaluateRowColumn(const Expr& e, Frame& frame) {
     throw scriptError(code::UnknownVariable, e.line, e.column,
                       e.text + " is neither a declared cursor nor a row of this routine");
   }
-  for (std::size_t i = 0; i < columns->size(); ++i) {
-    if (engine::equalsIgnoreCase((*columns)[i], e.rowColumn)) {
-      return fromEngineValue((*values)[i]);
-    }
-  }
+  if (const engine::Value* v = columnOf(*columns, *values, e.rowColumn))
+    return fromEngineValue(*v);
   throw scriptError(code::UnknownVariable, e.line, e.column,
                     e.text + " has no column " + e.rowColumn);
 }

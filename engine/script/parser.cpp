@@ -952,6 +952,7 @@ class Parser {
       std::size_t close = matchingParen(tokens_, pos_);
       ExprPtr e = make(ExprKind::Sql, open);
       e->sql = translate(source_, tokens_, pos_, close + 1);
+      markRowColumnRead(*e, pos_, close);
       pos_ = close + 1;
       return e;
     }
@@ -959,6 +960,21 @@ class Parser {
     ExprPtr inner = expression();
     expectSymbol(")", "to close '('");
     return inner;
+  }
+
+  // ( SELECT c FROM __new ), and the same of __old and __input, the way triggers and
+  // procedures read the row they were given: names the row and the column in `e`, so that the
+  // interpreter can read the value without a query while the row has that column.
+  void markRowColumnRead(Expr& e, std::size_t open, std::size_t close) const {
+    if (close != open + 5) return;
+    const Token& column = tokens_[open + 2];
+    const Token& row = tokens_[open + 4];
+    const bool isName = column.kind == TokenKind::Word || column.kind == TokenKind::QuotedName ||
+                        column.kind == TokenKind::BracketedName;
+    if (!isName || !tokens_[open + 3].is("FROM") || row.kind != TokenKind::Word) return;
+    if (!row.is("__new") && !row.is("__old") && !row.is("__input")) return;
+    e.text = toLowerAscii(row.text);
+    e.rowColumn = column.text;
   }
 
   ExprPtr wordExpression() {

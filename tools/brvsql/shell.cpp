@@ -77,15 +77,18 @@ Shell::~Shell() = default;
 
 template <typename F>
 void Shell::reported(int line, const std::string& text, F&& action) {
-  std::string where =
-      " at line " + std::to_string(line) + " (" + excerpt(withPasswordsMasked(text)) + ")";
+  // Made only for a failure: masking reads the statement's tokens, which a script of many
+  // statements would otherwise pay for every one of them.
+  auto where = [&] {
+    return " at line " + std::to_string(line) + " (" + excerpt(withPasswordsMasked(text)) + ")";
+  };
   try {
     action();
     return;
   } catch (const engine::Error& e) {
-    err_ << "error " << e.code() << where << ": " << e.what() << '\n';
+    err_ << "error " << e.code() << where() << ": " << e.what() << '\n';
   } catch (const std::exception& e) {
-    err_ << "error" << where << ": " << e.what() << '\n';
+    err_ << "error" << where() << ": " << e.what() << '\n';
   }
   err_.flush();
   failed_ = true;

@@ -232,6 +232,55 @@ TEST(Procedural, TriggerBodyReadsNewAndOldRows) {
   EXPECT_THROW(run.runTrigger(trigger, nullptr, &newRow), engine::Error);
 }
 
+// ( SELECT c FROM __new ) is how the dictionaries' triggers read their row: answered from the
+// row itself, with what SQLite would answer, and SQLite's answer (or error) for anything else.
+TEST(Procedural, TriggerReadsItsRowColumnsAsSQLiteWould) {
+  SqliteTestHost host;
+  host.execute("CREATE TABLE seen (way TEXT, k, p, n)", {}, nullptr);
+  Interpreter run(host);
+  TriggerDef trigger;
+  trigger.name = "t_After_Insert";
+  trigger.body = R"(BEGIN
+  DECLARE @k Char(6); DECLARE @p Numeric(9,3); DECLARE @n Integer;
+  @k = ( SELECT kCis FROM __new );
+  @p = ( SELECT [poc] FROM __NEW );
+  @n = (SELECT "Nak" FROM __new);
+  INSERT INTO seen VALUES ('row', @k, @p, @n);
+  @k = ( SELECT kCis FROM __new WHERE 1 = 1 );
+  @p = ( SELECT Poc FROM __new n );
+  @n = ( SELECT Nak + 0 FROM __new );
+  INSERT INTO seen VALUES ('sql', @k, @p, @n);
+END)";
+  RowFrame newRow{{"kCis", "Poc", "Nak"}, {std::string("K1 "), 4.25, std::monostate{}}};
+  run.runTrigger(trigger, nullptr, &newRow);
+  CollectingSink sink;
+  host.execute("SELECT way, k, p, n FROM seen ORDER BY way", {}, &sink);
+  ASSERT_EQ(sink.rows.size(), 2u);
+  EXPECT_EQ(sink.rows[0][1], engine::Value(std::string("K1    ")));
+  EXPECT_EQ(sink.rows[0][2], engine::Value(4.25));
+  EXPECT_EQ(sink.rows[0][3], engine::Value());
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(sink.rows[0][c], sink.rows[1][c]) << "column " << c;
+  int queriesOfTheRow = 0;
+  for (const std::string& sql : host.executed)
+    if (sql.find("FROM __new") != std::string::npos) ++queriesOfTheRow;
+  EXPECT_EQ(queriesOfTheRow, 3) << "only the reads written otherwise go to SQLite";
+
+  // A column the row does not have, and a row the routine does not have, are SQLite's errors.
+  for (const char* read : {"( SELECT Nope FROM __new )", "( SELECT kCis FROM __old )"}) {
+    TriggerDef wrong = trigger;
+    wrong.name = "t_wrong";
+    wrong.body = std::string("BEGIN DECLARE @k Char(6); @k = ") + read + "; END";
+    try {
+      run.runTrigger(wrong, nullptr, &newRow);
+      ADD_FAILURE() << read << " was answered";
+    } catch (const engine::Error& e) {
+      const std::string what = e.what();
+      EXPECT_TRUE(what.find("Nope") != std::string::npos || what.find("__old") != std::string::npos)
+          << read << ": " << what;
+    }
+  }
+}
+
 TEST(Procedural, SelectIntoAssignsTheFirstRowOrNulls) {
   SqliteTestHost host;
   host.execute("CREATE TABLE cis_rok (Rok TEXT, Roz REAL)", {}, nullptr);
