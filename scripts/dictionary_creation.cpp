@@ -46,7 +46,7 @@ void runOn(TAdsConnection& connection, const std::string& text, const Params& pa
 }
 
 void refuse(const std::string& message) {
-  throw EADSDatabaseError(engine::code::InvalidArgument, message);
+  throw EADSDatabaseError(engine::code::UnusableArgument, message);
 }
 
 void requireDirectoryName(const std::string& ico) {

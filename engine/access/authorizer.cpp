@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/conflict_clauses.h"
 #include "engine/access/cte_names.h"
 #include "engine/access/sql_tokens.h"
+#include "engine/error.h"
 #include "engine/functions/function_surface.h"
 #include "engine/store/catalog.h"
 #include "engine/text.h"

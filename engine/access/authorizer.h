@@ -39,7 +39,6 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/rights.h"
 #include "engine/error.h"
 #include "engine/store/index_stamps.h"

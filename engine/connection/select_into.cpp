@@ -69,7 +69,7 @@ std::vector<SelectedColumn> selectedColumns(Session& connection, const std::stri
                                                              sqlite3_finalize);
   const int count = stmt ? sqlite3_column_count(stmt.get()) : 0;
   if (count == 0)
-    throw Error(code::InvalidArgument, statementName(table) + ": the statement selects no columns",
+    throw Error(code::UnusableArgument, statementName(table) + ": the statement selects no columns",
                 table);
   std::vector<SelectedColumn> columns;
   for (int i = 0; i < count; ++i)
@@ -84,7 +84,7 @@ std::vector<FieldDef> newTableFields(const std::vector<SelectedColumn>& columns,
   std::vector<FieldDef> fields;
   for (const SelectedColumn& c : columns) {
     if (!c.field)
-      throw Error(code::InvalidArgument,
+      throw Error(code::UnusableArgument,
                   statementName(table) + ": column " + c.name +
                       " is no field of a table, so the new table cannot take its type",
                   c.name);
@@ -210,7 +210,7 @@ std::int64_t copyQueryIntoTable(Session& connection, const std::string& tableTex
                                 const std::string& select, const script::Params& params) {
   const std::string table(trimBlanks(tableText));
   if (table.empty())
-    throw Error(code::InvalidArgument, "SELECT ... INTO: the table name is empty");
+    throw Error(code::UnusableArgument, "SELECT ... INTO: the table name is empty");
   return connection.isDictionary() ? copyIntoDictionaryTable(connection, table, select, params)
                                    : copyIntoFreeTable(connection, table, select, params);
 }

@@ -140,7 +140,7 @@ void Session::createView(const script::ViewDef& def) {
     store::Statement query(db_, def.sqliteSelect);
     std::size_t returned = static_cast<std::size_t>(query.columnCount());
     if (returned != def.columns.size())
-      throw Error(code::InvalidArgument,
+      throw Error(code::UnusableArgument,
                   "view " + def.name + " names " + std::to_string(def.columns.size()) +
                       " columns, but its query returns " + std::to_string(returned),
                   def.name);

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/error.h"
 
 namespace engine::dbf {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/error.h"
 
 namespace engine::dbf {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cctype>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/ntx_build.h"

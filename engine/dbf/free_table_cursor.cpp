@@ -1,6 +1,5 @@
 #include "engine/dbf/free_table_cursor.h"
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/error.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/error.h"

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/error.h"
 
 namespace engine::dbf {

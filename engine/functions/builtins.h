@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/error.h"
-#include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
 
 namespace engine::functions::builtins {

@@ -36,7 +36,7 @@ Interval intervalArg(const ScalarValue& v) {
   for (const auto& [n, interval] : kNames) {
     if (name == n) return interval;
   }
-  throw Error(code::InvalidArgument,
+  throw Error(code::FunctionArgumentInvalid,
               "'" + textOf(v) + "' is no interval (SQL_TSI_SECOND, _MINUTE, _HOUR, _DAY, _WEEK, "
                                 "_MONTH, _QUARTER or _YEAR)");
 }

@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "engine/error.h"
-#include "engine/functions/function_errors.h"
 #include "engine/text.h"
 
 namespace engine::functions {

@@ -1,6 +1,5 @@
 #include "engine/links/link_path.h"
 
-#include "engine/access/access_errors.h"
 #include "engine/error.h"
 #include "engine/text.h"
 

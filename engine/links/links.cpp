@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
 #include "engine/access/rights.h"
+#include "engine/error.h"
 #include "engine/links/link_path.h"
 #include "engine/links/link_verifier.h"
 #include "engine/store/catalog.h"
@@ -12,8 +12,8 @@
 #include "engine/store/catalog_users.h"
 #include "engine/store/login_check.h"
 #include "engine/store/sqlite.h"
-#include "engine/store/writer_turn.h"
 #include "engine/store/table_ddl.h"
+#include "engine/store/writer_turn.h"
 #include "engine/text.h"
 
 namespace engine::links {

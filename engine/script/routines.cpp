@@ -43,7 +43,7 @@ class RoutineScope {
 
 RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink) {
   if (args.size() != def.params.size()) {
-    throw engine::Error(code::WrongArgumentCount,
+    throw engine::Error(code::RoutineArgumentCount,
                         def.name + " takes " + std::to_string(def.params.size()) +
                             (def.params.size() == 1 ? " argument, not " : " arguments, not ") +
                             std::to_string(args.size()),

@@ -14,9 +14,9 @@ void Dictionary::createUser(const std::string& nameText, const std::string& pass
   if (!isAdmin_) throw Error(code::AccessDenied, "only the administrator may create users");
   std::string name(trimBlanks(nameText));
   if (!isValidFieldName(name))
-    throw Error(code::InvalidArgument, "\"" + name + "\" is not a valid user name");
+    throw Error(code::UnusableArgument, "\"" + name + "\" is not a valid user name");
   if (password.empty())
-    throw Error(code::InvalidArgument, "the password of user " + name + " must not be empty");
+    throw Error(code::UnusableArgument, "the password of user " + name + " must not be empty");
   std::string hash = hashPassword(password);
   try {
     insertUser(db_, UserRecord{name, hash, description, false});

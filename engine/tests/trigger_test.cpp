@@ -101,7 +101,7 @@ TEST_F(TriggerTest, ProcedureOfARolledBackTransactionIsGoneAfterItRan) {
             "EXECUTE PROCEDURE pDocasna('00404');");
     FAIL() << "the rolled-back procedure still ran";
   } catch (const Error& e) {
-    EXPECT_EQ(e.code(), script::code::UnknownProcedure) << e.what();
+    EXPECT_EQ(e.code(), code::UnknownProcedure) << e.what();
   }
   EXPECT_EQ(balance("00404"), "none");
 }

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/access/rights.h"
 #include "engine/error.h"
 #include "engine/script/script_error.h"
-#include "engine/access/access_errors.h"
-#include "engine/access/rights.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_routines.h"
 #include "engine/store/catalog_rules.h"
@@ -73,7 +72,7 @@ void EngineTarget::rollback() { connection().rollback(); }
 engine::store::Dictionary& EngineTarget::dictionary(const char* command) {
   engine::store::Dictionary* d = connection().dictionary();
   if (!d) {
-    throw engine::Error(engine::script::code::NotAllowedHere,
+    throw engine::Error(engine::code::NotAllowedHere,
                         std::string(command) + " needs a dictionary, not a directory");
   }
   return *d;
@@ -176,7 +175,7 @@ std::string EngineTarget::schema(const std::string& name) {
   engine::store::Dictionary& d = dictionary(".schema");
   // The catalog holds the password hashes: it is the administrator's alone, as in SQL.
   if (!d.isAdministrator()) {
-    throw engine::Error(engine::access::code::RightMissing,
+    throw engine::Error(engine::code::RightMissing,
                         "user " + d.user() + " may not read the dictionary's catalog (.schema)");
   }
   return schemaText(d.db(), name);

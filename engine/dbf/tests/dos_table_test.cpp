@@ -5,10 +5,9 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/field_codec.h"
-#include "engine/error.h"
 #include "engine/dbf/tests/fixture_support.h"
+#include "engine/error.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/ntx_file.h"
 #include "engine/dbf/tests/fixture_support.h"
 #include "engine/error.h"

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/dbf/ntx_check.h"
 #include "engine/dbf/tests/fixture_support.h"

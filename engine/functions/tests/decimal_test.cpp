@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "engine/error.h"
-#include "engine/functions/function_errors.h"
 
 namespace engine {
 namespace {
-
-namespace code = functions::code;
 
 Decimal d(const char* text) { return Decimal::fromText(text); }
 

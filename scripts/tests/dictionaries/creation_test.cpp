@@ -68,7 +68,7 @@ TEST(DictionaryPaths, NamesThatWouldLeaveTheTreeAreRefused) {
       organizationDictionaryFile(root, ico);
       ADD_FAILURE() << "accepted '" << ico << "'";
     } catch (const EADSDatabaseError& e) {
-      EXPECT_EQ(e.ACEErrorCode(), engine::code::InvalidArgument) << ico;
+      EXPECT_EQ(e.ACEErrorCode(), engine::code::UnusableArgument) << ico;
       EXPECT_NE(std::string(e.what()).find("'" + std::string(ico) + "'"), std::string::npos);
     }
   }
