@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "batchmove/AdsBatchMove.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/ads_copy.h"
-#include "engine/error.h"
-#include "engine/text.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
-#include "engine/error.h"
 #include "engine/settings/settings.h"
-#include "engine/text.h"
 #include "platform/atomic_file.h"
 #include "scripts/scripts.h"
 #include "scripts/year_script.h"

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "engine/access/rights.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/index_stamps.h"
 
 namespace engine::access {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/text.h"
-#include "engine/value.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
+#include "engine/base/value.h"
 
 namespace engine::access {
 

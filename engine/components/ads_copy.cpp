@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
 #include "engine/components/ads_content_check.h"
-#include "engine/error.h"
-#include "engine/field_values.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/cursor.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_field.h"
 #include "engine/components/ads_types.h"
-#include "engine/cursor.h"
 
 class TAdsTable : public TAdsDataSet, private TFieldOwner {
  public:

@@ -7,18 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "engine/base/cursor.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
-#include "engine/cursor.h"
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
-#include "engine/error.h"
 #include "engine/store/catalog.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/function_registry.h"
 #include "engine/connection/rights_guard.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/script/native_triggers.h"
 #include "engine/store/catalog.h"
@@ -16,7 +17,6 @@
 #include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "engine/access/procedure_args.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/integrity/referential_integrity.h"
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
 #include "engine/script/script_error.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

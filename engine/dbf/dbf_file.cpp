@@ -3,7 +3,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::dbf {
 namespace {

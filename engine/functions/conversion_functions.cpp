@@ -4,8 +4,8 @@
 
 #include <limits>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 

@@ -1,8 +1,8 @@
 // Date functions. Their date arguments are ISO texts or texts in the date format of the
 // settings, so none of them is deterministic in SQLite's sense.
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 

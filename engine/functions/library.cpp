@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions {
 

@@ -3,10 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/functions/exact_aggregates.h"
 #include "engine/functions/library.h"
-#include "engine/sqlite_value.h"
 
 namespace engine::functions {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
 #include "engine/functions/utf8.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 

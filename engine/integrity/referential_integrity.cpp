@@ -5,13 +5,13 @@
 #include <optional>
 
 #include "engine/access/procedure_args.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_rules.h"
 #include "engine/store/property_text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::integrity {
 

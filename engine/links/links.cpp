@@ -4,7 +4,8 @@
 
 #include "engine/access/procedure_args.h"
 #include "engine/access/rights.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/links/link_path.h"
 #include "engine/links/link_verifier.h"
 #include "engine/store/catalog.h"
@@ -14,7 +15,6 @@
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/writer_turn.h"
-#include "engine/text.h"
 
 namespace engine::links {
 

@@ -6,13 +6,13 @@
 // (-Wswitch under -Werror).
 #include <string_view>
 
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/nesting.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

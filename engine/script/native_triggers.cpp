@@ -1,11 +1,11 @@
 #include "engine/script/native_triggers.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/script/script_error.h"
-#include "engine/sqlite_value.h"
 #include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

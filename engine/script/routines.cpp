@@ -3,11 +3,11 @@
 // caller, and with the host told that it runs (the host applies the dictionary's rights).
 #include <new>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/functions/utf8.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

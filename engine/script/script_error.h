@@ -1,11 +1,11 @@
 // Errors of the SQL dialect that name where in the script they arose. The dialect's codes
-// (2101-2111) are in engine/error_codes.h; failures of SQLite and of the dictionary keep the
+// (2101-2111) are in engine/base/error_codes.h; failures of SQLite and of the dictionary keep the
 // codes the host gives them, conversions and arithmetic those of the function library.
 #pragma once
 
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::script {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/date_format.h"
 #include "engine/functions/scalar_value.h"
 #include "platform/ini.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/file_modes.h"

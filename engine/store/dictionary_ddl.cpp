@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_tables.h"
 #include "engine/store/collation.h"
@@ -14,7 +15,6 @@
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 #include "platform/filelock.h"
 
 namespace engine::store {

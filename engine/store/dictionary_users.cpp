@@ -1,11 +1,11 @@
 // Creating the users of a dictionary (sp_CreateUser).
 #include "engine/store/dictionary.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/passwords.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/functions/sqlite_functions.h"
-#include "engine/sqlite_value.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

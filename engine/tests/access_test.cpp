@@ -7,9 +7,9 @@
 
 #include "engine/access/cte_names.h"
 #include "engine/access/sql_tokens.h"
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
-#include "engine/error.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 

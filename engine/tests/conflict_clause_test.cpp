@@ -5,7 +5,7 @@
 
 #include "engine/access/conflict_clauses.h"
 #include "engine/access/sql_tokens.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 

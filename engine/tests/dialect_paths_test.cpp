@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/decimal.h"
 #include "engine/script/script_error.h"
 #include "engine/tests/session_support.h"

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
+#include "engine/base/error.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 

@@ -1,4 +1,4 @@
-// The registry of error codes (engine/error_codes.h) held to docs/errors.md and to the code
+// The registry of error codes (engine/base/error_codes.h) held to docs/errors.md and to the code
 // that raises them: every code documented once, every documented code in the registry, and
 // every code's name used by some program or library outside the tests and the registry.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <regex>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/tests/test_support.h"
 
 namespace engine {
@@ -70,7 +70,7 @@ TEST(ErrorRegistry, EveryCodeIsDocumentedOnceAndEveryDocumentedCodeIsRegistered)
   }
   for (const auto& [value, count] : documented) {
     EXPECT_NE(nullptr, findErrorCode(value))
-        << "docs/errors.md documents " << value << ", which engine/error_codes.h does not list";
+        << "docs/errors.md documents " << value << ", which engine/base/error_codes.h does not list";
   }
 }
 

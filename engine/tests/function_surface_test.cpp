@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/function_surface.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"

@@ -2,7 +2,7 @@
 // off and on: through scripts on real dictionaries.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/sqlite.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/links/link_path.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"

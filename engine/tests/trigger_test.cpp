@@ -2,7 +2,7 @@
 // undoes the firing statement, and switching triggers off and on.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/script_error.h"
 #include "engine/tests/session_support.h"
 #include "platform/tests/temp_dir.h"

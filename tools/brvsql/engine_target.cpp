@@ -4,7 +4,8 @@
 #include <stdexcept>
 
 #include "engine/access/rights.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/script_error.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_routines.h"
@@ -14,7 +15,6 @@
 #include "engine/store/catalog_users.h"
 #include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 #include "tools/brvsql/schema_text.h"
 
 namespace brvsql {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/error.h"
 #include "engine/dbf/ntx_file.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 #include "platform/tests/forked_holder.h"
 
 namespace {

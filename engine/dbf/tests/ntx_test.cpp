@@ -3,10 +3,10 @@
 #include <fstream>
 #include <functional>
 
+#include "engine/base/error.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/dbf/ntx_check.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 
 namespace {
 

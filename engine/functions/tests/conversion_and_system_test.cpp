@@ -1,4 +1,4 @@
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
 #include "engine/functions/tests/sql_fixture.h"
 

@@ -2,7 +2,7 @@
 // parameters as variables and as the one-row table __input, errors of one's own and re-raised.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"
 #include "sqlite_test_host.h"

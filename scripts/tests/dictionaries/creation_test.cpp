@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
 #include "engine/settings/settings.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"
 #include "scripts/tests/dictionaries/dictionary_tree.h"

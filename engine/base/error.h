@@ -1,11 +1,11 @@
-// The one error class of the engine: an engine error code (engine/error_codes.h, listed in
+// The one error class of the engine: an engine error code (engine/base/error_codes.h, listed in
 // docs/errors.md), a message and the object involved.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
-#include "engine/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace engine {
 

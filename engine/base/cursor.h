@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content_sum.h"
-#include "engine/schema.h"
-#include "engine/text.h"
-#include "engine/value.h"
+#include "engine/base/content_sum.h"
+#include "engine/base/schema.h"
+#include "engine/base/text.h"
+#include "engine/base/value.h"
 
 namespace engine {
 
