@@ -7,6 +7,7 @@
 #include "engine/base/error.h"
 #include "engine/base/text.h"
 #include "engine/components/ads_copy.h"
+#include "engine/dbf/free_tables.h"
 
 namespace {
 

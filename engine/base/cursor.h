@@ -188,19 +188,4 @@ class Cursor {
   virtual void close() = 0;
 };
 
-// A free table: a file in a directory, not bound to any dictionary.
-struct FreeTableRef {
-  std::filesystem::path directory;
-  std::string fileName;  // with or without its extension
-  TableType type = TableType::Ntx;
-  CharType charType = CharType::Oem;
-  OpenMode mode = OpenMode::Shared;
-};
-
-// Implemented by the free-table layer (engine/dbf). The components reach free tables only
-// through these three functions.
-std::unique_ptr<Cursor> openFreeTable(const FreeTableRef& ref);
-void createFreeTable(const FreeTableRef& ref, const std::vector<FieldDef>& fields);
-void deleteFreeTable(const FreeTableRef& ref);
-
 }  // namespace engine

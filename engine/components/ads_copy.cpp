@@ -6,6 +6,7 @@
 #include "engine/base/error.h"
 #include "engine/base/field_values.h"
 #include "engine/components/ads_content_check.h"
+#include "engine/dbf/free_tables.h"
 
 namespace {
 

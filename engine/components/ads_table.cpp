@@ -5,6 +5,7 @@
 #include "engine/base/error.h"
 #include "engine/base/text.h"
 #include "engine/components/guarded.h"
+#include "engine/dbf/free_tables.h"
 
 namespace {
 

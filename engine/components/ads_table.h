@@ -13,6 +13,10 @@
 #include "engine/components/ads_field.h"
 #include "engine/components/ads_types.h"
 
+namespace engine {
+struct FreeTableRef;  // engine/dbf/free_tables.h
+}  // namespace engine
+
 class TAdsTable : public TAdsDataSet, private TFieldOwner {
  public:
   explicit TAdsTable(TAdsConnection* connection = nullptr) : AdsConnection(connection) {}

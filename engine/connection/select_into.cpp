@@ -16,6 +16,7 @@
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
+#include "engine/dbf/free_tables.h"
 #include "engine/store/catalog.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"

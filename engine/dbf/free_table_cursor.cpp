@@ -1,4 +1,5 @@
 #include "engine/dbf/free_table_cursor.h"
+#include "engine/dbf/free_tables.h"
 
 #include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
