@@ -205,7 +205,7 @@ RtValue Interpreter::evaluateCall(const Expr& e, Frame& frame) {
   std::string name = engine::toLowerAscii(e.text);
   auto argCount = [&](std::size_t low, std::size_t high) {
     if (e.args.size() < low || e.args.size() > high) {
-      throw scriptError(code::RoutineArgumentCount, e.line, e.column,
+      throw scriptError(code::FunctionArgumentCount, e.line, e.column,
                         e.text + " takes " + std::to_string(low) +
                             (high != low ? " to " + std::to_string(high) : "") + " arguments");
     }

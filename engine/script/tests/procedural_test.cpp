@@ -333,6 +333,12 @@ TEST(Procedural, RuntimeErrorsAreClear) {
       {"CREATE FUNCTION f (n Integer) RETURNS Integer BEGIN RETURN f(n + 1); END;\n"
        "DECLARE @x Integer; @x = f(1);",
        code::NestingTooDeep, "more than 64 levels"},
+      // A built-in function and a stored routine with a wrong count keep their own codes.
+      {"DECLARE @x Integer; @x = IIF(1, 2);", code::FunctionArgumentCount, "IIF takes 3 arguments"},
+      {"DECLARE @x Integer; @x = IFNULL(1);", code::FunctionArgumentCount, "IFNULL takes 2"},
+      {"CREATE FUNCTION g (n Integer) RETURNS Integer BEGIN RETURN n; END;\n"
+       "DECLARE @x Integer; @x = g(1, 2);",
+       code::RoutineArgumentCount, "g takes 1 argument, not 2"},
   };
   for (const Case& c : cases) {
     SqliteTestHost host;
