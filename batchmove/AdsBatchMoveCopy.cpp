@@ -4,9 +4,10 @@
 #include <stdexcept>
 
 #include "batchmove/AdsBatchMove.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/ads_copy.h"
-#include "engine/error.h"
-#include "engine/text.h"
+#include "engine/dbf/free_tables.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::vector<std::string> mappedCopyStatement(
   for (const auto& [dest, source] : pairs) {
     // A bracketed name cannot hold "]": refuse rather than let a name end the bracket early.
     if (source.empty() || source.find_first_of("[]") != std::string::npos)
-      throw EADSDatabaseError(engine::code::InvalidArgument,
+      throw EADSDatabaseError(engine::code::UnusableArgument,
                               "the source field name \"" + source + "\" cannot be copied by SQL",
                               source);
     list += (list.empty() ? "[" : ", [") + source + "] as " + engine::quoteName(dest);

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "batchmove/AdsBatchMove.h"
-#include "engine/error.h"
-#include "engine/text.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/dbf/dos_table.h"
-#include "engine/error.h"
 #include "fuzz/fuzz_files.h"
 
 namespace {

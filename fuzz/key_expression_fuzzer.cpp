@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/dbf/dbf_file.h"
 #include "engine/dbf/key_expression.h"
-#include "engine/error.h"
 #include "fuzz/fuzz_files.h"
 
 namespace {

@@ -5,11 +5,11 @@
 // NtxDamage or an engine error.
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/key_expression.h"
 #include "engine/dbf/ntx_check.h"
 #include "engine/dbf/ntx_file.h"
-#include "engine/error.h"
 #include "fuzz/fuzz_files.h"
 
 namespace {

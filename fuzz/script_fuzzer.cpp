@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/connection/connection.h"
-#include "engine/error.h"
 #include "engine/settings/settings.h"
 #include "engine/store/dictionary.h"
 #include "fuzz/fuzz_files.h"

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 #include "shared/run/text_columns.h"
 
 namespace brvimp {

@@ -1,6 +1,6 @@
 #include "import/export_code_page.h"
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 #include "import/import_paths.h"
 
 namespace brvimp {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "engine/base/text.h"
 #include "engine/settings/settings.h"
-#include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"
 #include "scripts/year_script.h"

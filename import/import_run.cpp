@@ -3,9 +3,9 @@
 #include <chrono>
 #include <ctime>
 
+#include "engine/base/text.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
-#include "engine/text.h"
 #include "import/catalogue_values.h"
 #include "import/code_page_precheck.h"
 #include "platform/ui/dialogs.h"

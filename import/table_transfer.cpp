@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/ads_content_check.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/error.h"
-#include "engine/text.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "reindex/helpers.h"
 
 namespace reindex {

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
-#include "engine/error.h"
 #include "engine/settings/settings.h"
-#include "engine/text.h"
 #include "platform/atomic_file.h"
 #include "scripts/scripts.h"
 #include "scripts/year_script.h"
@@ -46,7 +46,7 @@ void runOn(TAdsConnection& connection, const std::string& text, const Params& pa
 }
 
 void refuse(const std::string& message) {
-  throw EADSDatabaseError(engine::code::InvalidArgument, message);
+  throw EADSDatabaseError(engine::code::UnusableArgument, message);
 }
 
 void requireDirectoryName(const std::string& ico) {

@@ -1,6 +1,6 @@
 #include "scripts/year_script.h"
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 #include "scripts/scripts.h"
 
 namespace scripts {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "batchmove/AdsBatchMove.h"
+#include "engine/base/error.h"
 #include "engine/components/ads_copy.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/store/dictionary.h"
 #include "engine/tests/test_support.h"
 

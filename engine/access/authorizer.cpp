@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/conflict_clauses.h"
 #include "engine/access/cte_names.h"
 #include "engine/access/sql_tokens.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/functions/function_surface.h"
 #include "engine/store/catalog.h"
-#include "engine/text.h"
 
 namespace engine::access {
 

@@ -39,9 +39,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/rights.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/index_stamps.h"
 
 namespace engine::access {

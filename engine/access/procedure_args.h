@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/text.h"
-#include "engine/value.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
+#include "engine/base/value.h"
 
 namespace engine::access {
 
@@ -19,7 +19,7 @@ class ProcedureArgs {
                 std::size_t most)
       : procedure_(std::move(procedure)), args_(args) {
     if (args.size() < least || args.size() > most)
-      throw Error(engine::code::InvalidArgument,
+      throw Error(engine::code::UnusableArgument,
                   procedure_ + " takes " + std::to_string(least) +
                       (least == most ? "" : " to " + std::to_string(most)) + " arguments, not " +
                       std::to_string(args.size()));
@@ -75,7 +75,7 @@ class ProcedureArgs {
     throw bad(i, "must be a whole number");
   }
   Error bad(std::size_t i, const std::string& why) const {
-    return Error(engine::code::InvalidArgument,
+    return Error(engine::code::UnusableArgument,
                  procedure_ + ": argument " + std::to_string(i + 1) + " " + why);
   }
   const std::string& procedure() const { return procedure_; }

@@ -1,7 +1,7 @@
 #include "engine/access/rights.h"
 
+#include "engine/base/text.h"
 #include "engine/store/catalog_rights.h"
-#include "engine/text.h"
 
 namespace engine::access {
 

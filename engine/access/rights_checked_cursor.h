@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/access/authorizer.h"
-#include "engine/cursor.h"
+#include "engine/base/cursor.h"
 
 namespace engine::access {
 

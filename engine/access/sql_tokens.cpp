@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 namespace engine::access {
 

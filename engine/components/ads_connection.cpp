@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/components/guarded.h"
-#include "engine/error.h"
 
 TAdsConnection::~TAdsConnection() { Disconnect(); }
 

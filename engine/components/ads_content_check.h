@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/base/cursor.h"
 #include "engine/components/ads_copy.h"
-#include "engine/cursor.h"
 
 struct TableContentComparison {
   TableContentSum source;       // the source's records as the destination would store them

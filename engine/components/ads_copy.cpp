@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
 #include "engine/components/ads_content_check.h"
-#include "engine/error.h"
-#include "engine/field_values.h"
+#include "engine/dbf/free_tables.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::vector<int> pairFieldsByName(const engine::Cursor& source, const engine::Cu
   }
   // Rows of nothing but defaults would look like a successful copy.
   if (!any && !destination.fields().empty())
-    throw engine::Error(engine::code::InvalidArgument,
+    throw engine::Error(engine::code::UnusableArgument,
                         "table " + destination.tableName() + " has no field of table " +
                             source.tableName() + ": nothing to copy",
                         destination.tableName());
@@ -134,7 +135,7 @@ UNSIGNED32 AdsCopyTable(engine::Cursor* source, UNSIGNED16 /*filterOption*/,
       if (c == '\\') c = '/';
     std::filesystem::path path(name);
     if (path.filename().empty())
-      throw engine::Error(engine::code::InvalidArgument,
+      throw engine::Error(engine::code::UnusableArgument,
                           "the copy of table " + source->tableName() + " has no file name");
     engine::FreeTableRef ref;
     ref.directory = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/cursor.h"
+#include "engine/base/cursor.h"
 
 using UNSIGNED16 = std::uint16_t;
 using UNSIGNED32 = std::uint32_t;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/schema.h"
-#include "engine/value.h"
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 
 // Where a field's value lives: the table or query that owns the field.
 class TFieldOwner {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/components/guarded.h"
-#include "engine/error.h"
-#include "engine/text.h"
 
 namespace {
 

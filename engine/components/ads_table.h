@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/cursor.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_field.h"
 #include "engine/components/ads_types.h"
-#include "engine/cursor.h"
+
+namespace engine {
+struct FreeTableRef;  // engine/dbf/free_tables.h
+}  // namespace engine
 
 class TAdsTable : public TAdsDataSet, private TFieldOwner {
  public:

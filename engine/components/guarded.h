@@ -2,7 +2,7 @@
 // components' EADSDatabaseError, with the same code and message.
 #pragma once
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::components {
 

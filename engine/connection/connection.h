@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/cursor.h"
-#include "engine/row_sink.h"
-#include "engine/schema.h"
-#include "engine/value.h"
+#include "engine/base/cursor.h"
+#include "engine/base/row_sink.h"
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::connection {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/connection/normalised_writes.h"
-#include "engine/error.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/integrity/referential_integrity.h"
 #include "engine/script/interpreter.h"
-#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::connection {

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/lexer.h"
 #include "engine/script/translate.h"
 #include "engine/store/catalog.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

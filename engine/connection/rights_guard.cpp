@@ -1,10 +1,10 @@
 #include "engine/connection/rights_guard.h"
 
 #include "engine/access/rights_checked_cursor.h"
+#include "engine/base/text.h"
 #include "engine/connection/statement_steps.h"
 #include "engine/integrity/replace_check.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/access/authorizer.h"
-#include "engine/cursor.h"
+#include "engine/base/cursor.h"
 
 namespace engine::store {
 class Dictionary;

@@ -7,18 +7,19 @@
 #include <optional>
 #include <vector>
 
+#include "engine/base/cursor.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
-#include "engine/cursor.h"
 #include "engine/dbf/dbf_vtab.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
-#include "engine/error.h"
+#include "engine/dbf/free_tables.h"
 #include "engine/store/catalog.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 
@@ -69,7 +70,7 @@ std::vector<SelectedColumn> selectedColumns(Session& connection, const std::stri
                                                              sqlite3_finalize);
   const int count = stmt ? sqlite3_column_count(stmt.get()) : 0;
   if (count == 0)
-    throw Error(code::InvalidArgument, statementName(table) + ": the statement selects no columns",
+    throw Error(code::UnusableArgument, statementName(table) + ": the statement selects no columns",
                 table);
   std::vector<SelectedColumn> columns;
   for (int i = 0; i < count; ++i)
@@ -84,7 +85,7 @@ std::vector<FieldDef> newTableFields(const std::vector<SelectedColumn>& columns,
   std::vector<FieldDef> fields;
   for (const SelectedColumn& c : columns) {
     if (!c.field)
-      throw Error(code::InvalidArgument,
+      throw Error(code::UnusableArgument,
                   statementName(table) + ": column " + c.name +
                       " is no field of a table, so the new table cannot take its type",
                   c.name);
@@ -210,7 +211,7 @@ std::int64_t copyQueryIntoTable(Session& connection, const std::string& tableTex
                                 const std::string& select, const script::Params& params) {
   const std::string table(trimBlanks(tableText));
   if (table.empty())
-    throw Error(code::InvalidArgument, "SELECT ... INTO: the table name is empty");
+    throw Error(code::UnusableArgument, "SELECT ... INTO: the table name is empty");
   return connection.isDictionary() ? copyIntoDictionaryTable(connection, table, select, params)
                                    : copyIntoFreeTable(connection, table, select, params);
 }

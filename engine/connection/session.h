@@ -25,11 +25,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/source_position.h"
 #include "engine/connection/connection.h"
 #include "engine/connection/statement_cache.h"
 #include "engine/functions/environment.h"
 #include "engine/script/host.h"
-#include "engine/source_position.h"
 
 namespace engine::store {
 class Dictionary;

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/function_registry.h"
 #include "engine/connection/rights_guard.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/script/native_triggers.h"
 #include "engine/store/catalog.h"
@@ -16,7 +17,6 @@
 #include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 
@@ -140,7 +140,7 @@ void Session::createView(const script::ViewDef& def) {
     store::Statement query(db_, def.sqliteSelect);
     std::size_t returned = static_cast<std::size_t>(query.columnCount());
     if (returned != def.columns.size())
-      throw Error(code::InvalidArgument,
+      throw Error(code::UnusableArgument,
                   "view " + def.name + " names " + std::to_string(def.columns.size()) +
                       " columns, but its query returns " + std::to_string(returned),
                   def.name);

@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/sqlite_value.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 

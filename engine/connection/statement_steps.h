@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/row_sink.h"
+#include "engine/base/row_sink.h"
 #include "engine/script/host.h"
 
 namespace engine::connection {

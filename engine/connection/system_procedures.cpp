@@ -4,14 +4,14 @@
 #include <optional>
 
 #include "engine/access/procedure_args.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/integrity/referential_integrity.h"
 #include "engine/integrity/trigger_switch.h"
 #include "engine/links/links.h"
 #include "engine/script/script_error.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 
 namespace engine::connection {
 
@@ -98,7 +98,7 @@ const SystemProcedure kSystemProcedures[] = {
 void requireArgumentCount(const SystemProcedure& p, std::size_t given) {
   if (!p.argumentCount || *p.argumentCount == given) return;
   const std::size_t n = *p.argumentCount;
-  throw Error(code::InvalidArgument, std::string(p.name) + " takes " + std::to_string(n) +
+  throw Error(code::UnusableArgument, std::string(p.name) + " takes " + std::to_string(n) +
                                          (n == 1 ? " argument, not " : " arguments, not ") +
                                          std::to_string(given));
 }
@@ -114,7 +114,7 @@ void callSystemProcedure(Session& session, const std::string& nameText,
     p.handler(session, session.requireDictionary(p.name), Args(p.name, args));
     return;
   }
-  throw Error(script::code::UnknownProcedure,
+  throw Error(code::UnknownProcedure,
               "system procedure " + std::string(name) + " does not exist", std::string(name));
 }
 

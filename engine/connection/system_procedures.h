@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace engine::connection {
 
 class Session;
 
 // Runs the system procedure `name` (without regard to case and surrounding blanks) with
-// `args` on `session`. Unsupported for a name the table lacks; InvalidArgument for a wrong
+// `args` on `session`. Unsupported for a name the table lacks; UnusableArgument for a wrong
 // number of arguments.
 void callSystemProcedure(Session& session, const std::string& name, const std::vector<Value>& args);
 

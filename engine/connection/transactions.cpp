@@ -1,6 +1,6 @@
 #include "engine/connection/transactions.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 

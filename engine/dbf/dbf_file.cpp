@@ -3,9 +3,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/base/error.h"
 #include "engine/dbf/code_page_check.h"
-#include "engine/dbf/dbf_errors.h"
-#include "engine/error.h"
 
 namespace engine::dbf {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
-#include "engine/error.h"
-#include "engine/sqlite_value.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 

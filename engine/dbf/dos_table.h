@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/dbf/dbf_file.h"
 #include "engine/dbf/dbt_file.h"
-#include "engine/value.h"
 #include "platform/codepage.h"
 
 namespace engine::dbf {

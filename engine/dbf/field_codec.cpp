@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/dbf/dbf_errors.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::dbf {
 namespace {

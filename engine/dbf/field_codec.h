@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 #include "engine/dbf/dbf_file.h"
-#include "engine/schema.h"
-#include "engine/value.h"
 #include "platform/codepage.h"
 
 namespace engine::dbf {

@@ -3,12 +3,11 @@
 #include <atomic>
 #include <cctype>
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/dbf/ntx_check.h"
-#include "engine/error.h"
 
 namespace engine::dbf {
 namespace {

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/schema.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/key_collation.h"
 #include "engine/dbf/key_expression.h"
 #include "engine/dbf/ntx_file.h"
-#include "engine/schema.h"
 #include "platform/codepage.h"
 #include "platform/filelock.h"
 

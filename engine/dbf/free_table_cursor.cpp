@@ -1,9 +1,9 @@
 #include "engine/dbf/free_table_cursor.h"
+#include "engine/dbf/free_tables.h"
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/error.h"
 
 namespace engine::dbf {
 

@@ -1,7 +1,7 @@
-// The free table behind the engine's cursor interface (engine/cursor.h): navigation in
+// The free table behind the engine's cursor interface (engine/base/cursor.h): navigation in
 // record or index order that passes over deleted records, the pending record of append and
-// edit, FindKey on the current index, and the three entry points openFreeTable,
-// createFreeTable and deleteFreeTable through which the components reach free tables.
+// edit, FindKey on the current index. The .cpp also defines the entry points of
+// free_tables.h.
 #pragma once
 
 #include <memory>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor.h"
+#include "engine/base/cursor.h"
 #include "engine/dbf/free_table.h"
 
 namespace engine::dbf {

@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/error.h"
 
 namespace engine::dbf {
 

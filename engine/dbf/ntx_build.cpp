@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/dbf/dbf_errors.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "platform/atomic_file.h"
 
 namespace engine::dbf {

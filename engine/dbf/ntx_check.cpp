@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/content_sum.h"
+#include "engine/base/content_sum.h"
 
 namespace engine::dbf {
 namespace {

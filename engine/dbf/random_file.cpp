@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "engine/dbf/dbf_errors.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::dbf {
 

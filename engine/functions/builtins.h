@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
 
 namespace engine::functions::builtins {

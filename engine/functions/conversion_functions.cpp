@@ -4,8 +4,8 @@
 
 #include <limits>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 
@@ -28,7 +28,7 @@ Target targetArg(const ScalarValue& v) {
   for (const auto& [n, target] : kNames) {
     if (name == n) return target;
   }
-  throw Error(code::InvalidArgument, "'" + textOf(v) + "' is no type CONVERT knows");
+  throw Error(code::FunctionArgumentInvalid, "'" + textOf(v) + "' is no type CONVERT knows");
 }
 
 std::int64_t checkedRange(std::int64_t v, std::int64_t min, std::int64_t max, const char* type) {

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 
 namespace engine::functions {
 
@@ -11,7 +10,7 @@ DateFormat::DateFormat() : DateFormat(fromPattern("dd.MM.ccyy")) {}
 
 DateFormat DateFormat::fromPattern(std::string_view pattern) {
   auto invalid = [&](const std::string& why) {
-    return Error(code::InvalidArgument,
+    return Error(code::FunctionArgumentInvalid,
                  "date format '" + std::string(pattern) + "' is not usable: " + why);
   };
   std::vector<Item> items;

@@ -16,7 +16,7 @@ namespace engine::functions {
 class DateFormat {
  public:
   DateFormat();  // "dd.MM.ccyy"
-  // Throws InvalidArgument for a pattern without day, month and year, or with letters that
+  // Throws FunctionArgumentInvalid for a pattern without day, month and year, or with letters that
   // stand for nothing the engine reads (month names, hours).
   static DateFormat fromPattern(std::string_view pattern);
 

@@ -1,8 +1,8 @@
 // Date functions. Their date arguments are ISO texts or texts in the date format of the
 // settings, so none of them is deterministic in SQLite's sense.
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 
@@ -36,7 +36,7 @@ Interval intervalArg(const ScalarValue& v) {
   for (const auto& [n, interval] : kNames) {
     if (name == n) return interval;
   }
-  throw Error(code::InvalidArgument,
+  throw Error(code::FunctionArgumentInvalid,
               "'" + textOf(v) + "' is no interval (SQL_TSI_SECOND, _MINUTE, _HOUR, _DAY, _WEEK, "
                                 "_MONTH, _QUARTER or _YEAR)");
 }

@@ -5,8 +5,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 
 namespace engine {
 
@@ -154,7 +153,7 @@ int digitCount(U256 a) {
 u128 magnitude(i128 v) { return v < 0 ? static_cast<u128>(-v) : static_cast<u128>(v); }
 
 [[noreturn]] void throwOverflow() {
-  throw Error(functions::code::NumericOverflow,
+  throw Error(code::NumericOverflow,
               "numeric overflow: the result has more than 38 digits before the decimal point");
 }
 
@@ -269,13 +268,13 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 
 Decimal Decimal::fromText(std::string_view text) {
   if (auto d = parse(text)) return *d;
-  throw Error(functions::code::ConversionFailed,
+  throw Error(code::ConversionFailed,
               "'" + std::string(text) + "' is not a number");
 }
 
 Decimal Decimal::fromDouble(double value) {
   if (!std::isfinite(value)) {
-    throw Error(functions::code::ConversionFailed, "an infinite or undefined number has no decimal form");
+    throw Error(code::ConversionFailed, "an infinite or undefined number has no decimal form");
   }
   // Most values are short decimals (3.5, 12.125): when value * 10^s is a whole number below
   // 10^15 that reads back as the value, that number at scale s is the shortest form, since two
@@ -372,7 +371,7 @@ Decimal operator*(const Decimal& x, const Decimal& y) {
 }
 
 Decimal operator/(const Decimal& x, const Decimal& y) {
-  if (y.coefficient_ == 0) throw Error(functions::code::DivisionByZero, "division by zero");
+  if (y.coefficient_ == 0) throw Error(code::DivisionByZero, "division by zero");
   const u128 a = magnitude(x.coefficient_), b = magnitude(y.coefficient_);
   const bool negative = (x.coefficient_ < 0) != (y.coefficient_ < 0);
   const int keepScale = std::max(x.scale_, y.scale_);
@@ -414,7 +413,7 @@ Decimal operator/(const Decimal& x, const Decimal& y) {
 }
 
 Decimal operator%(const Decimal& x, const Decimal& y) {
-  if (y.coefficient_ == 0) throw Error(functions::code::DivisionByZero, "division by zero");
+  if (y.coefficient_ == 0) throw Error(code::DivisionByZero, "division by zero");
   Aligned al = align(x.coefficient_, x.scale_, y.coefficient_, y.scale_);
   // Shift-subtract: the divisor is below 2^254, so the running remainder fits.
   U256 r;

@@ -20,7 +20,7 @@ class FunctionEnvironment {
  public:
   FunctionEnvironment() = default;  // date format "dd.MM.ccyy", no dictionary
 
-  // Throws InvalidArgument (and keeps the old format) for a pattern DateFormat cannot read.
+  // Throws FunctionArgumentInvalid (and keeps the old format) for a pattern DateFormat cannot read.
   void setDateFormat(std::string_view pattern);
   DateFormat dateFormat() const;
 

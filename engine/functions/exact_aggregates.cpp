@@ -5,10 +5,10 @@
 #include <new>
 #include <optional>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/functions/decimal.h"
 #include "engine/functions/scalar_value.h"
-#include "engine/sqlite_value.h"
 
 namespace engine::functions {
 

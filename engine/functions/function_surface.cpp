@@ -3,8 +3,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
-#include "engine/text.h"
 
 namespace engine::functions {
 

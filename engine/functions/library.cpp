@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions {
 
@@ -57,7 +57,7 @@ std::string argumentCountText(const FunctionInfo& function) {
 ScalarValue call(const FunctionInfo& function, Arguments args, const FunctionEnvironment& env) {
   const int n = static_cast<int>(args.size());
   if (n < function.minArgs || (function.maxArgs >= 0 && n > function.maxArgs)) {
-    throw Error(code::WrongArgumentCount,
+    throw Error(code::FunctionArgumentCount,
                 function.name + ": " + argumentCountText(function) + ", not " + std::to_string(n),
                 function.name);
   }

@@ -51,7 +51,7 @@ const FunctionInfo* findScalarFunction(std::string_view name);
 // arguments", "takes at least 1 argument".
 std::string argumentCountText(const FunctionInfo& function);
 
-// Runs a function. Throws engine::Error: UnknownFunction, WrongArgumentCount, or the function's
+// Runs a function. Throws engine::Error: UnknownFunction, FunctionArgumentCount, or the function's
 // own failure, its message beginning with the function's name and its object the name.
 ScalarValue call(std::string_view name, Arguments args, const FunctionEnvironment& env);
 ScalarValue call(const FunctionInfo& function, Arguments args, const FunctionEnvironment& env);

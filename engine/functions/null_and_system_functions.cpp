@@ -1,7 +1,7 @@
 // Null handling and what a statement may ask about its connection.
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 

@@ -84,7 +84,8 @@ ScalarValue power(Arguments a, const FunctionEnvironment&) {
   }
   const double r = std::pow(decimalOf(a[0]).toDouble(), exponent.toDouble());
   if (std::isnan(r)) {
-    throw Error(code::InvalidArgument, "a negative number has no power " + exponent.toText());
+    throw Error(code::FunctionArgumentInvalid,
+                "a negative number has no power " + exponent.toText());
   }
   if (std::isinf(r)) throw Error(code::NumericOverflow, "the power is too large");
   return ScalarValue(r);

@@ -2,9 +2,8 @@
 
 #include <charconv>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
-#include "engine/text.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 
 namespace engine::functions {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/base/value.h"
 #include "engine/functions/calendar.h"
 #include "engine/functions/date_format.h"
 #include "engine/functions/decimal.h"
-#include "engine/value.h"
 
 namespace engine::functions {
 

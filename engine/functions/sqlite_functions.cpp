@@ -3,11 +3,10 @@
 #include <new>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/functions/exact_aggregates.h"
-#include "engine/functions/function_errors.h"
 #include "engine/functions/library.h"
-#include "engine/sqlite_value.h"
 
 namespace engine::functions {
 
@@ -53,7 +52,7 @@ void registerOne(sqlite3* db, const std::string& name, int argCount, const Funct
   const int rc = sqlite3_create_function_v2(db, name.c_str(), argCount, flags, binding, invoke,
                                             nullptr, nullptr, destroyBinding);
   if (rc != SQLITE_OK) {
-    throw Error(code::InvalidArgument,
+    throw Error(code::FunctionArgumentInvalid,
                 "the function " + name + " cannot be registered: " + sqlite3_errmsg(db), name);
   }
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/base/text.h"
 #include "engine/functions/builtins.h"
 #include "engine/functions/utf8.h"
-#include "engine/text.h"
 
 namespace engine::functions::builtins {
 
@@ -23,7 +23,7 @@ std::size_t characterCountArg(const ScalarValue& v) {
 
 void checkResultSize(std::size_t bytes) {
   if (bytes > MaxTextBytes) {
-    throw Error(code::InvalidArgument,
+    throw Error(code::FunctionArgumentInvalid,
                 "the result would be longer than " + std::to_string(MaxTextBytes) + " bytes");
   }
 }
@@ -57,7 +57,8 @@ ScalarValue substring(Arguments a, const FunctionEnvironment&) {
   if (a.size() > 2) {
     const std::int64_t count = integerOf(a[2]);
     if (count < 0) {
-      throw Error(code::InvalidArgument, "the length " + std::to_string(count) + " is negative");
+      throw Error(code::FunctionArgumentInvalid,
+                  "the length " + std::to_string(count) + " is negative");
     }
     end = start + std::min(count, 2 * limit);
   }
@@ -101,7 +102,7 @@ std::string mapCase(const std::string& s, bool upper) {
   // Opening a case map looks up locale data: once per thread, not once per call.
   thread_local std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(
       ucasemap_open("", 0, &status), &ucasemap_close);
-  if (!map) throw Error(code::InvalidArgument, "case mapping is not available");
+  if (!map) throw Error(code::FunctionArgumentInvalid, "case mapping is not available");
   auto mapper = upper ? &ucasemap_utf8ToUpper : &ucasemap_utf8ToLower;
   std::string out(s.size() + 8, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -185,12 +186,13 @@ ScalarValue insert(Arguments a, const FunctionEnvironment&) {
   const std::int64_t start = integerOf(a[1]), count = integerOf(a[2]);
   const std::int64_t total = static_cast<std::int64_t>(characterCount(s));
   if (start < 1 || start > total + 1) {
-    throw Error(code::InvalidArgument, "the start " + std::to_string(start) +
+    throw Error(code::FunctionArgumentInvalid, "the start " + std::to_string(start) +
                                            " lies outside the text of " + std::to_string(total) +
                                            " characters");
   }
   if (count < 0) {
-    throw Error(code::InvalidArgument, "the length " + std::to_string(count) + " is negative");
+    throw Error(code::FunctionArgumentInvalid,
+                "the length " + std::to_string(count) + " is negative");
   }
   const std::size_t from = byteOffsetOf(s, static_cast<std::size_t>(start - 1));
   const std::size_t to = byteOffsetOf(s, static_cast<std::size_t>(std::min(start - 1 + count, total)));

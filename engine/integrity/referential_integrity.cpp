@@ -4,14 +4,14 @@
 #include <memory>
 #include <optional>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_rules.h"
 #include "engine/store/property_text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::integrity {
 
@@ -173,13 +173,13 @@ void runCascade(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3* db = sqlite3_context_db_handle(ctx);
   std::string message;
   try {
-    if (argc < 2) throw Error(engine::code::InvalidArgument, "__ri_cascade: no rule named");
+    if (argc < 2) throw Error(engine::code::UnusableArgument, "__ri_cascade: no rule named");
     std::string rule(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     const CascadeTarget& t = function->target(db, rule);
     std::size_t n = t.childKey.size();
     bool update = static_cast<std::size_t>(argc) == 1 + 2 * n;
     if (!update && static_cast<std::size_t>(argc) != 1 + n)
-      throw Error(engine::code::InvalidArgument, "__ri_cascade: wrong key for rule " + rule);
+      throw Error(engine::code::UnusableArgument, "__ri_cascade: wrong key for rule " + rule);
     std::string where;
     for (std::size_t i = 0; i < n; ++i)
       where += (i ? " AND " : "") + quoteName(t.childKey[i]) + " = ?" + std::to_string(i + 1);

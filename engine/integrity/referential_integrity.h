@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/store/dictionary.h"
-#include "engine/value.h"
 
 namespace engine::integrity {
 

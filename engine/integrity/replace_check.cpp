@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/access/sql_tokens.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::integrity {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "engine/base/text.h"
 #include "engine/script/native_triggers.h"
 #include "engine/store/catalog_triggers.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::integrity {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/access/procedure_args.h"
+#include "engine/base/text.h"
 #include "engine/integrity/trigger_binding.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_triggers.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::integrity {
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/store/dictionary.h"
-#include "engine/value.h"
 
 namespace engine::integrity {
 

@@ -1,8 +1,7 @@
 #include "engine/links/link_path.h"
 
-#include "engine/access/access_errors.h"
-#include "engine/error.h"
-#include "engine/text.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 
 namespace engine::links {
 

@@ -2,9 +2,10 @@
 
 #include <cctype>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/procedure_args.h"
 #include "engine/access/rights.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/links/link_path.h"
 #include "engine/links/link_verifier.h"
 #include "engine/store/catalog.h"
@@ -12,9 +13,8 @@
 #include "engine/store/catalog_users.h"
 #include "engine/store/login_check.h"
 #include "engine/store/sqlite.h"
-#include "engine/store/writer_turn.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
+#include "engine/store/writer_turn.h"
 
 namespace engine::links {
 

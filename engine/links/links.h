@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/access/authorizer.h"
+#include "engine/base/value.h"
 #include "engine/store/dictionary.h"
-#include "engine/value.h"
 #include "platform/filelock.h"
 
 namespace engine::links {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 #include "engine/script/host.h"
 #include "engine/script/translate.h"
 

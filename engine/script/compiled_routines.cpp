@@ -1,11 +1,11 @@
 #include "engine/script/compiled_routines.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/lexer.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

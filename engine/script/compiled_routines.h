@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 #include "engine/script/ast.h"
 #include "engine/script/host.h"
 

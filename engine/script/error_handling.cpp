@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"

@@ -6,13 +6,13 @@
 // (-Wswitch under -Werror).
 #include <string_view>
 
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/nesting.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "engine/text.h"
 
 namespace engine::script {
 
@@ -221,7 +221,7 @@ RtValue Interpreter::evaluateCall(const Expr& e, Frame& frame) {
   std::string name = engine::toLowerAscii(e.text);
   auto argCount = [&](std::size_t low, std::size_t high) {
     if (e.args.size() < low || e.args.size() > high) {
-      throw scriptError(code::WrongArgumentCount, e.line, e.column,
+      throw scriptError(code::FunctionArgumentCount, e.line, e.column,
                         e.text + " takes " + std::to_string(low) +
                             (high != low ? " to " + std::to_string(high) : "") + " arguments");
     }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/schema.h"
+#include "engine/base/error.h"
+#include "engine/base/schema.h"
 #include "engine/script/host.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/runtime_value.h"

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/row_sink.h"
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 #include "engine/functions/environment.h"
-#include "engine/row_sink.h"
-#include "engine/schema.h"
-#include "engine/value.h"
 
 namespace engine::script {
 
@@ -26,7 +26,7 @@ namespace engine::script {
 // exactly as it stands in the statement text.
 using Params = std::vector<std::pair<std::string, engine::Value>>;
 
-// Receives the result of a query (engine/row_sink.h).
+// Receives the result of a query (engine/base/row_sink.h).
 using RowSink = engine::RowSink;
 
 // A parameter of a stored routine, with its declared type as written ("Char(5)").

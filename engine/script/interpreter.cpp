@@ -4,10 +4,10 @@
 
 #include <new>
 
+#include "engine/base/text.h"
 #include "engine/script/frame.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/source_position.h"
 #include "engine/script/ast.h"
 #include "engine/script/compiled_routines.h"
 #include "engine/script/host.h"
 #include "engine/script/runtime_value.h"
-#include "engine/source_position.h"
 
 namespace engine::script {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/source_position.h"
-#include "engine/text.h"
+#include "engine/base/source_position.h"
+#include "engine/base/text.h"
 
 namespace engine::script {
 

@@ -1,11 +1,11 @@
 #include "engine/script/native_triggers.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/script/script_error.h"
-#include "engine/sqlite_value.h"
 #include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::script {
 
@@ -32,7 +32,8 @@ void fail(sqlite3_context* ctx, const engine::Error& e) {
 void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   auto* f = static_cast<TriggerFunction*>(sqlite3_user_data(ctx));
   try {
-    if (argc < 2) throw engine::Error(code::WrongArgumentCount, "__run_trigger: no trigger named");
+    if (argc < 2) throw engine::Error(code::RoutineArgumentCount,
+        "__run_trigger: no trigger named");
     std::string name(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     std::shared_ptr<const StoredTrigger> trigger = f->lookup(name);
     if (!trigger) {
@@ -48,7 +49,7 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::vector<std::string>& columns = trigger->columns;
     if ((oldCount != 0 && oldCount != columns.size()) ||
         (newCount != 0 && newCount != columns.size())) {
-      throw engine::Error(code::WrongArgumentCount,
+      throw engine::Error(code::RoutineArgumentCount,
                           "trigger " + name + ": the table's columns changed since it was created",
                           name);
     }

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/source_position.h"
 #include "engine/script/ast.h"
-#include "engine/source_position.h"
 
 namespace engine::script {
 

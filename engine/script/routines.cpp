@@ -3,11 +3,11 @@
 // caller, and with the host told that it runs (the host applies the dictionary's rights).
 #include <new>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"
-#include "engine/text.h"
 
 namespace engine::script {
 
@@ -43,7 +43,7 @@ class RoutineScope {
 
 RtValue Interpreter::invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink) {
   if (args.size() != def.params.size()) {
-    throw engine::Error(code::WrongArgumentCount,
+    throw engine::Error(code::RoutineArgumentCount,
                         def.name + " takes " + std::to_string(def.params.size()) +
                             (def.params.size() == 1 ? " argument, not " : " arguments, not ") +
                             std::to_string(args.size()),

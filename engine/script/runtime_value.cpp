@@ -2,17 +2,14 @@
 
 #include <cstdint>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/functions/utf8.h"
 #include "engine/script/script_error.h"
 #include "engine/script/types.h"
-#include "engine/text.h"
 
 namespace engine::script {
-
-namespace fcode = engine::functions::code;
 
 RtValue fromEngineValue(const engine::Value& v) {
   if (const auto* i = std::get_if<std::int64_t>(&v)) return engine::Decimal(*i);
@@ -35,7 +32,7 @@ engine::Decimal toDecimal(const RtValue& v, const std::string& what) {
   if (const auto* s = std::get_if<std::string>(&v)) {
     std::optional<engine::Decimal> d = engine::Decimal::parse(*s);
     if (!d) {
-      throw engine::Error(fcode::ConversionFailed,
+      throw engine::Error(code::ConversionFailed,
                           what + ": '" + *s + "' is not a number", what);
     }
     return *d;
@@ -62,7 +59,7 @@ RtValue checkedInteger(const engine::Decimal& d, std::int64_t low, std::int64_t 
   engine::Decimal whole = d.round(0);
   std::optional<std::int64_t> i = whole.toInt64();
   if (!i || *i < low || *i > high) {
-    throw engine::Error(fcode::NumericOverflow,
+    throw engine::Error(code::NumericOverflow,
                         what + ": " + d.toText() + " does not fit " + typeName(type), what);
   }
   return engine::Decimal(*i);
@@ -97,7 +94,7 @@ RtValue coerce(const RtValue& v, const FieldDef& type, const std::string& what) 
     case FieldType::Numeric: {
       engine::Decimal d = toDecimal(v, what).withScale(type.decimals);
       if (d.wholeDigits() > wholeDigitsAllowed(type, d.sign() < 0)) {
-        throw engine::Error(fcode::NumericOverflow,
+        throw engine::Error(code::NumericOverflow,
                             what + ": " + d.toText() + " does not fit " + typeName(type), what);
       }
       return d;

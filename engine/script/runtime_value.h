@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 #include "engine/functions/decimal.h"
-#include "engine/schema.h"
-#include "engine/value.h"
 
 namespace engine::script {
 

@@ -1,26 +1,13 @@
-// Error codes of the SQL dialect: parsing, parameters, variables and the procedural runtime.
-// Failures of SQLite and of the dictionary keep the codes the host gives them; conversions
-// and arithmetic fail with the codes of the function library (engine/functions).
+// Errors of the SQL dialect that name where in the script they arose. The dialect's codes
+// (2101-2111) are in engine/base/error_codes.h; failures of SQLite and of the dictionary keep the
+// codes the host gives them, conversions and arithmetic those of the function library.
 #pragma once
 
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 
 namespace engine::script {
-
-namespace code {
-inline constexpr int SyntaxError = 2101;         // the script does not parse
-inline constexpr int ParameterMissing = 2102;    // a :name of the script has no value
-inline constexpr int UnknownVariable = 2103;     // a variable used before it is declared
-inline constexpr int UnknownProcedure = 2105;    // EXECUTE PROCEDURE of a name nobody defines
-inline constexpr int NotAllowedHere = 2106;      // e.g. a transaction statement inside a routine
-inline constexpr int NothingToRaise = 2107;      // RAISE; outside a CATCH block
-inline constexpr int NestingTooDeep = 2108;      // routines, blocks or expressions nested too deep
-inline constexpr int WrongArgumentCount = 2109;  // a routine called with too few or too many values
-inline constexpr int TextTooLong = 2110;         // a text longer than functions::MaxTextBytes
-inline constexpr int OutOfMemory = 2111;         // the script needed more memory than there is
-}  // namespace code
 
 // An error that names where in the script it arose: "line 3, column 7: ...".
 inline engine::Error scriptError(int errorCode, int line, int column, const std::string& message) {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/script_error.h"
-#include "engine/text.h"
 
 namespace engine::script {
 

@@ -8,10 +8,10 @@
 #include <map>
 #include <string>
 
+#include "engine/base/value.h"
 #include "engine/script/frame.h"
 #include "engine/script/host.h"
 #include "engine/script/translate.h"
-#include "engine/value.h"
 
 namespace engine::script {
 

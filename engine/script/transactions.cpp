@@ -1,6 +1,6 @@
 // Transactions a script begins and ends itself. Only a script may: a routine or trigger runs
 // inside the statement that called or fired it, whose transaction is not its to end.
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/frame.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"

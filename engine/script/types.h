@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 #include "engine/script/lexer.h"
 
 namespace engine::script {

@@ -6,9 +6,8 @@
 #include <mutex>
 #include <optional>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/date_format.h"
-#include "engine/functions/function_errors.h"
 #include "engine/functions/scalar_value.h"
 #include "platform/ini.h"
 
@@ -88,7 +87,7 @@ std::string parseDate(const std::string& text, const std::string& format) {
   } catch (const Error& e) {
     // Text that is no date is a wrong value here, as for every field write; an unusable
     // format keeps its own code.
-    if (e.code() != functions::code::ConversionFailed) throw;
+    if (e.code() != code::ConversionFailed) throw;
     throw Error(code::WrongValueType, e.what());
   }
 }

@@ -40,7 +40,7 @@ void setDateFormat(const std::string& format);
 // CONVERT(text, SQL_DATE) follows: the format or YYYY-MM-DD, a day or month of one digit
 // where a separator follows, and only dates the calendar has. parseDate returns "" for empty
 // text and for the empty date, and throws engine::Error (WrongValueType) for text that is no
-// date, (InvalidArgument) for a format that cannot be used. formatDate gives a stored text
+// date, (FunctionArgumentInvalid) for a format that cannot be used. formatDate gives a stored text
 // that is no date back as it is.
 std::string formatDate(const std::string& isoDate, const std::string& format);
 std::string parseDate(const std::string& text, const std::string& format);

@@ -5,14 +5,14 @@
 #include <optional>
 #include <thread>
 
-#include "engine/error.h"
-#include "engine/field_values.h"
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
+#include "engine/base/text.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/duplicate_keys.h"
 #include "engine/store/row_pipe.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

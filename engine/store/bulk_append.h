@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/cursor.h"
-#include "engine/schema.h"
+#include "engine/base/cursor.h"
+#include "engine/base/schema.h"
 
 namespace engine::store {
 

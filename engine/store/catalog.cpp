@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
+#include "engine/base/text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

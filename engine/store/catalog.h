@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 
 namespace engine::store {
 

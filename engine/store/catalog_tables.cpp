@@ -1,6 +1,6 @@
 #include "engine/store/catalog_tables.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::store {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/error.h"
-#include "engine/text.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 
 namespace engine {
 

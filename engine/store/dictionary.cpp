@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/file_modes.h"
@@ -34,7 +34,7 @@ void Dictionary::create(const std::filesystem::path& file, const std::string& ad
   if (encrypt)
     throw Error(code::Unsupported, "encrypted dictionaries are not supported", file.string());
   if (adminPassword.empty())
-    throw Error(code::InvalidArgument, "the administrator password must not be empty",
+    throw Error(code::UnusableArgument, "the administrator password must not be empty",
                 file.string());
   std::error_code ec;
   if (std::filesystem::exists(file, ec))

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/cursor.h"
-#include "engine/schema.h"
+#include "engine/base/cursor.h"
+#include "engine/base/schema.h"
 #include "engine/store/collation.h"
 #include "engine/store/file_journal.h"
 #include "engine/store/writer_turn.h"

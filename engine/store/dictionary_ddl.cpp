@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/store/collation.h"
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_tables.h"
+#include "engine/store/collation.h"
 #include "engine/store/property_text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 #include "platform/filelock.h"
 
 namespace engine::store {
@@ -51,30 +51,30 @@ TableDef Dictionary::tableDef(const std::string& nameText) {
 
 static void checkDefinition(const TableDef& def) {
   if (!isValidTableName(def.name))
-    throw Error(code::InvalidArgument,
+    throw Error(code::UnusableArgument,
                 "\"" + def.name + "\" is not a valid table name (letters, digits and _ only)",
                 def.name);
   if (def.fields.empty())
-    throw Error(code::InvalidArgument, "table " + def.name + " has no fields", def.name);
+    throw Error(code::UnusableArgument, "table " + def.name + " has no fields", def.name);
   std::set<std::string> seen;
   int autoIncs = 0;
   for (const FieldDef& f : def.fields) {
     std::string label = def.name + "." + f.name;
     if (!isValidFieldName(f.name))
-      throw Error(code::InvalidArgument, "\"" + f.name + "\" is not a valid field name", label);
+      throw Error(code::UnusableArgument, "\"" + f.name + "\" is not a valid field name", label);
     if (!seen.insert(toLowerAscii(f.name)).second)
       throw Error(code::ObjectExists, "field " + label + " is declared twice", label);
     bool isText = f.type == FieldType::Char || f.type == FieldType::CIChar;
     if (isText && f.length <= 0)
-      throw Error(code::InvalidArgument, "field " + label + " needs a length", label);
+      throw Error(code::UnusableArgument, "field " + label + " needs a length", label);
     if (f.type == FieldType::Numeric &&
         (f.length <= 0 || f.decimals < 0 || (f.decimals > 0 && f.decimals >= f.length - 1)))
-      throw Error(code::InvalidArgument,
+      throw Error(code::UnusableArgument,
                   "field " + label + ": Numeric(" + std::to_string(f.length) + ", " +
                       std::to_string(f.decimals) + ") is not a valid width and scale",
                   label);
     if (f.type == FieldType::AutoInc && ++autoIncs > 1)
-      throw Error(code::InvalidArgument, "table " + def.name + " has more than one AutoInc field",
+      throw Error(code::UnusableArgument, "table " + def.name + " has more than one AutoInc field",
                   label);
   }
 }
@@ -132,12 +132,12 @@ void Dictionary::createIndex(const std::string& tableText, const std::string& in
   TableDef def = tableDef(tableText);
   std::string file(trimBlanks(indexFile));
   if (!file.empty() && !equalsIgnoreCase(file, def.name + ".adi"))
-    throw Error(code::InvalidArgument,
+    throw Error(code::UnusableArgument,
                 "indexes of table " + def.name + " live in " + def.name + ".adi, not in " + file,
                 def.name);
   std::string tag = toUpperAscii(stripBrackets(tagText));
   if (!isValidFieldName(tag))
-    throw Error(code::InvalidArgument, "\"" + tagText + "\" is not a valid index tag", def.name);
+    throw Error(code::UnusableArgument, "\"" + tagText + "\" is not a valid index tag", def.name);
   for (const IndexDef& i : def.indexes)
     if (equalsIgnoreCase(i.tag, tag))
       throw Error(code::ObjectExists, "table " + def.name + " already has index " + tag,

@@ -2,7 +2,7 @@
 // switch that keeps everyone but the administrator out.
 #include "engine/store/dictionary.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/login_check.h"
 #include "engine/store/property_text.h"
 

@@ -2,12 +2,12 @@
 // taken, and its indexes' collation compared with the one in effect.
 #include "engine/store/dictionary.h"
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/collation.h"
-#include "engine/error.h"
 #include "engine/store/dictionary_table.h"
 #include "engine/store/index_stamps.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 #include "platform/filelock.h"
 
 namespace engine::store {

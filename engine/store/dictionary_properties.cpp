@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_properties.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/passwords.h"
 #include "engine/store/property_text.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

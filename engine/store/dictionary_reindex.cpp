@@ -2,14 +2,14 @@
 // the records before they are stamped as sound.
 #include "engine/store/dictionary.h"
 
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/store/collation.h"
-#include "engine/error.h"
 #include "engine/store/duplicate_keys.h"
 #include "engine/store/index_check.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

@@ -1,11 +1,11 @@
 #include "engine/store/dictionary_table.h"
 
-#include "engine/error.h"
-#include "engine/field_values.h"
-#include "engine/sqlite_value.h"
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/cursor.h"
+#include "engine/base/cursor.h"
 #include "engine/store/bulk_append.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"

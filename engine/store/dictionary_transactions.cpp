@@ -2,7 +2,7 @@
 // its turn with the dictionary's other writers (writer_turn.h).
 #include "engine/store/dictionary.h"
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::store {

@@ -1,8 +1,8 @@
 #include "engine/store/duplicate_keys.h"
 
+#include "engine/base/text.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

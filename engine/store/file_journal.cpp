@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/file_modes.h"
 #include "platform/atomic_file.h"
 

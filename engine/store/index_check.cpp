@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content_sum.h"
-#include "engine/error.h"
-#include "engine/sqlite_value.h"
+#include "engine/base/content_sum.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/store/collation.h"
 #include "engine/store/dictionary.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_ddl.h"
 #include "engine/store/worker_threads.h"
-#include "engine/text.h"
 
 namespace engine::store {
 
@@ -27,7 +27,7 @@ namespace {
 
 // Eight bytes at a time: the keys are short codes and names, read once per entry and index.
 // Words are chained with the base's cheap step; each entry's hash is finalised once before
-// the entries are summed (engine/content_sum.h).
+// the entries are summed (engine/base/content_sum.h).
 std::uint64_t hashBytes(const char* p, std::size_t n) {
   std::uint64_t h = hashStep(0x7465787400000000ULL, n);
   for (; n >= 8; p += 8, n -= 8) {

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 
 namespace engine::store {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/table_files.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/collation.h"
 
 namespace engine::store {

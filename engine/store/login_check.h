@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/catalog_users.h"
 
 namespace engine::store {

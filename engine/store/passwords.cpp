@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/settings/settings.h"
 
 namespace engine::store {

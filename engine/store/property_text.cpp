@@ -1,6 +1,6 @@
 #include "engine/store/property_text.h"
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 namespace engine::store {
 

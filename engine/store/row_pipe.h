@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace engine::store {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/field_values.h"
-#include "engine/schema.h"
-#include "engine/sqlite_value.h"
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
+#include "engine/base/schema.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/store/sqlite.h"
 #include "engine/store/table_files.h"
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
+#include "engine/base/sqlite_value.h"
+#include "engine/base/text.h"
 #include "engine/functions/library.h"
 #include "engine/functions/sqlite_functions.h"
-#include "engine/sqlite_value.h"
-#include "engine/text.h"
 
 namespace engine::store {
 
@@ -50,14 +50,14 @@ Error errorFromSqlite(int rc, const std::string& message, const std::string& obj
   if (message.rfind("no such table", 0) == 0)
     return Error(code::TableNotFound, message, object);
   if (rc == SQLITE_TOOBIG)
-    return Error(functions::code::InvalidArgument,
+    return Error(code::FunctionArgumentInvalid,
                  "a text or blob longer than " + std::to_string(functions::MaxTextBytes) +
                      " bytes: " + message,
                  object);
   // A built-in function called with a wrong number of arguments, named as the dialect names
   // it (LEFT is __left in SQLite).
   if (std::string words = functions::inDialectWords(message); words != message)
-    return Error(functions::code::WrongArgumentCount, words, object);
+    return Error(code::FunctionArgumentCount, words, object);
   return Error(code::SqlError, message, object);
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/value.h"
+#include "engine/base/error.h"
+#include "engine/base/value.h"
 
 namespace engine::store {
 

@@ -2,10 +2,10 @@
 // waits, rollback journal, and the engine's collations and SQL functions.
 #include "engine/store/dictionary.h"
 
-#include "engine/store/collation.h"
-#include "engine/error.h"
-#include "engine/store/sql_functions.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
+#include "engine/store/collation.h"
+#include "engine/store/sql_functions.h"
 #include "engine/store/sqlite.h"
 
 namespace engine::store {

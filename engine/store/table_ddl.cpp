@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/error.h"
-#include "engine/field_values.h"
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
+#include "engine/base/text.h"
 #include "engine/store/collation.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

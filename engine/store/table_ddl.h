@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 
 namespace engine::store {
 

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "engine/error.h"
-#include "engine/field_values.h"
+#include "engine/base/error.h"
+#include "engine/base/field_values.h"
+#include "engine/base/text.h"
 #include "engine/store/file_journal.h"
-#include "engine/text.h"
 
 namespace engine::store {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/schema.h"
+#include "engine/base/schema.h"
 #include "engine/store/collation.h"
 
 namespace engine::store {

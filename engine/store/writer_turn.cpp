@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 

@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/cte_names.h"
 #include "engine/access/sql_tokens.h"
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_table.h"
 #include "engine/tests/session_support.h"
@@ -21,7 +21,7 @@ using testing::query;
 using testing::run;
 using testing::TextRows;
 
-constexpr int kRefused = access::code::RightMissing;
+constexpr int kRefused = code::RightMissing;
 
 // An organization's settings table with column rights as the organization script grants
 // them, a table granted whole, one not granted, routines with and without Execute, a view.

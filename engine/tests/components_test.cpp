@@ -435,7 +435,7 @@ TEST_F(ComponentsTest, IndexNumbersOutOfRangeAreRefused) {
     std::string sql = std::string("EXECUTE PROCEDURE sp_CreateIndex90('cis_kat', 'cis_kat.adi', "
                                   "'[KAT]', 'Kat', '', ") + number + ", 512, '');";
     std::string message;
-    EXPECT_EQ(code::InvalidArgument, errorCode([&] { c.Execute(sql); }, &message))
+    EXPECT_EQ(code::UnusableArgument, errorCode([&] { c.Execute(sql); }, &message))
         << number << ": " << message;
   }
 }

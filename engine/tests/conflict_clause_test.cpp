@@ -3,9 +3,9 @@
 // of a table is refused to everyone.
 #include <gtest/gtest.h>
 
-#include "engine/access/access_errors.h"
 #include "engine/access/conflict_clauses.h"
 #include "engine/access/sql_tokens.h"
+#include "engine/base/error.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 
@@ -72,7 +72,7 @@ TEST_F(ConflictClauseTest, ReplaceNeedsDeleteAndDoUpdateNeedsUpdate) {
   };
   for (const char* sql : refused) {
     std::string message;
-    EXPECT_EQ(access::code::RightMissing, errorCode([&] { run(*pub, sql); }, &message))
+    EXPECT_EQ(code::RightMissing, errorCode([&] { run(*pub, sql); }, &message))
         << sql << ": " << message;
   }
   EXPECT_EQ((TextRows{{"1", "prvy"}}), rows("vol"));
@@ -92,7 +92,7 @@ TEST_F(ConflictClauseTest, ReplaceNeedsDeleteAndDoUpdateNeedsUpdate) {
 TEST_F(ConflictClauseTest, ReplaceIsRefusedWhereADeleteRunsTriggersOrRules) {
   auto a = admin();
   // The restrict rule refuses the administrator's own DELETE; REPLACE may not pass it.
-  EXPECT_EQ(integrity::code::ChildrenExist,
+  EXPECT_EQ(code::ChildrenExist,
             errorCode([&] { run(*a, "DELETE FROM par WHERE kod = '1'"); }));
   const char* const refused[] = {
       "REPLACE INTO par VALUES ('1', 'prepis')",

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_field.h"
 #include "engine/components/ads_settings.h"
-#include "engine/error.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/library.h"
 

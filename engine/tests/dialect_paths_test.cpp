@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/functions/decimal.h"
-#include "engine/functions/function_errors.h"
 #include "engine/script/script_error.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
@@ -16,7 +16,6 @@ namespace engine {
 namespace {
 
 using testing::errorCode;
-namespace fn = functions::code;
 
 class ValueSink : public script::RowSink {
  public:
@@ -95,15 +94,15 @@ TEST_F(DialectPathsTest, EveryFormGivesTheSameResultOrCodeOnBothPaths) {
       {"CONVERT(12.5, SQL_CHAR)", std::string("12.5"), 0},
       {"CONVERT('T', SQL_BIT)", std::int64_t{1}, 0},
       {"CONVERT('31.12.2019', SQL_DATE)", std::string("2019-12-31"), 0},
-      {"CONVERT('x', SQL_INTEGER)", null, fn::ConversionFailed},
-      {"CONVERT(5000000000, SQL_INTEGER)", null, fn::NumericOverflow},
-      {"CONVERT('31.04.2019', SQL_DATE)", null, fn::ConversionFailed},
+      {"CONVERT('x', SQL_INTEGER)", null, code::ConversionFailed},
+      {"CONVERT(5000000000, SQL_INTEGER)", null, code::NumericOverflow},
+      {"CONVERT('31.04.2019', SQL_DATE)", null, code::ConversionFailed},
       // The functions' own codes.
-      {"ROUND('abc')", null, fn::ConversionFailed},
-      {"ROUND('abc', 2)", null, fn::ConversionFailed},
-      {"MOD(1, 0)", null, fn::DivisionByZero},
-      {"SUBSTRING('abc', 1, -1)", null, fn::InvalidArgument},
-      {"TIMESTAMPADD(SQL_TSI_FORTNIGHT, 1, '2019-01-01')", null, fn::InvalidArgument},
+      {"ROUND('abc')", null, code::ConversionFailed},
+      {"ROUND('abc', 2)", null, code::ConversionFailed},
+      {"MOD(1, 0)", null, code::DivisionByZero},
+      {"SUBSTRING('abc', 1, -1)", null, code::FunctionArgumentInvalid},
+      {"TIMESTAMPADD(SQL_TSI_FORTNIGHT, 1, '2019-01-01')", null, code::FunctionArgumentInvalid},
       // The documented spellings.
       {"POSITION('b' IN 'abc')", std::int64_t{2}, 0},
       {"POSITION('b', 'abc')", std::int64_t{2}, 0},
@@ -132,14 +131,14 @@ TEST_F(DialectPathsTest, AFunctionsCodeReachesTheCallerFromInsideADataChange) {
   testing::run(*c, "CREATE TABLE t (x Char(10), n Numeric(10, 2)) IN DATABASE;"
                    "INSERT INTO t VALUES ('abc', 1);");
   std::string message;
-  EXPECT_EQ(fn::ConversionFailed,
+  EXPECT_EQ(code::ConversionFailed,
             errorCode([&] { testing::run(*c, "UPDATE t SET n = ROUND(x, 1);"); }, &message));
   EXPECT_NE(std::string::npos, message.find("ROUND")) << message;
   EXPECT_EQ(testing::query(*c, "SELECT n = 1 FROM t"), (testing::TextRows{{"1"}}));
 }
 
 TEST_F(DialectPathsTest, DocumentedCodesAreRaised) {
-  EXPECT_EQ(script::code::UnknownProcedure,
+  EXPECT_EQ(code::UnknownProcedure,
             errorCode([&] { testing::run(*c, "EXECUTE PROCEDURE sp_NoSuchThing(1);"); }));
 }
 

@@ -8,9 +8,8 @@
 
 #include <filesystem>
 
-#include "engine/access/access_errors.h"
+#include "engine/base/error.h"
 #include "engine/connection/session.h"
-#include "engine/functions/function_errors.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
 
@@ -118,7 +117,7 @@ TEST_F(DictionaryFilesTest, DirectoryConnectionsAttachNothing) {
   for (const std::string& sql : {"ATTACH '" + file.string() + "' AS d",
                                 std::string("ATTACH ':memory:' AS m")}) {
     std::string message;
-    EXPECT_EQ(access::code::RightMissing, errorCode([&] { run(*directory, sql); }, &message))
+    EXPECT_EQ(code::RightMissing, errorCode([&] { run(*directory, sql); }, &message))
         << sql << ": " << message;
   }
 }
@@ -131,7 +130,7 @@ TEST_F(DictionaryFilesTest, BlobsAreBoundedAsTextsAre) {
                           "SELECT length(CAST(zeroblob(60000000) AS TEXT) || "
                           "CAST(zeroblob(60000000) AS TEXT))"}) {
     std::string message;
-    EXPECT_EQ(functions::code::InvalidArgument, errorCode([&] { run(*adsSys, sql); }, &message))
+    EXPECT_EQ(code::FunctionArgumentInvalid, errorCode([&] { run(*adsSys, sql); }, &message))
         << sql << ": " << message;
   }
   EXPECT_EQ((testing::TextRows{{"1000", "32"}}),

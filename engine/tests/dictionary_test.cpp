@@ -292,7 +292,7 @@ TEST_F(DictionaryTest, UniqueIndexRefusesEqualKeysWith7057AndChangesNothing) {
   EXPECT_EQ(code::ObjectNotFound, errorCode([&] {
               d->createIndex("cis_kat", "cis_kat.adi", "[X]", "Nope", "", 2, 512, "");
             }));
-  EXPECT_EQ(code::InvalidArgument, errorCode([&] {
+  EXPECT_EQ(code::UnusableArgument, errorCode([&] {
               d->createIndex("cis_kat", "other.adi", "[X]", "KatCis", "", 2, 512, "");
             }));
   EXPECT_EQ(code::KeyViolation, errorCode([&] {

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/access/access_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/function_surface.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
@@ -22,7 +22,7 @@ using testing::query;
 using testing::run;
 using testing::TextRows;
 
-constexpr int kRefused = access::code::RightMissing;
+constexpr int kRefused = code::RightMissing;
 
 // The functions a bare SQLite connection of the linked library offers, by name, with an
 // argument count each takes.

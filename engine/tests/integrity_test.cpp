@@ -2,7 +2,7 @@
 // off and on: through scripts on real dictionaries.
 #include <gtest/gtest.h>
 
-#include "engine/access/access_errors.h"
+#include "engine/base/error.h"
 #include "engine/store/sqlite.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
@@ -61,7 +61,7 @@ TEST_F(IntegrityTest, ChildWithoutParentIsRefusedWithTheRulesMessage) {
                           "INSERT INTO cis_ree VALUES ('01.001', 'C', 'A')",
                           "UPDATE cis_ree SET rDas = 'Z' WHERE Vek = 'C'"}) {
     std::string message;
-    EXPECT_EQ(integrity::code::ParentMissing, errorCode([&] { run(*c, sql); }, &message)) << sql;
+    EXPECT_EQ(code::ParentMissing, errorCode([&] { run(*c, sql); }, &message)) << sql;
     EXPECT_EQ(kNoParent, message) << sql;
   }
   EXPECT_EQ(before, children(*c));
@@ -119,7 +119,7 @@ EXECUTE PROCEDURE sp_CreateIndex90( 'cis_ree', 'cis_ree.adi', '[RCIS_RDAS]', 'rC
 EXECUTE PROCEDURE sp_CreateReferentialIntegrity( 'rCisRec_CisRee', 'cis_rec', 'cis_ree',
   '[RCIS_RDAS]', 1, 1, NULL, 'bez rodiča', 'kaskáda' );
 )");
-      EXPECT_EQ(integrity::code::ParentMissing,
+      EXPECT_EQ(code::ParentMissing,
                 errorCode([&] { run(*c, "INSERT INTO cis_ree VALUES ('07.007', 'A', 'A')"); }));
     }
   }
@@ -129,7 +129,7 @@ TEST_F(IntegrityTest, FailingCascadeReportsTheRulesMessageAndChangesNothing) {
   auto c = create();
   // The children's rCis holds six characters: the new key does not fit.
   std::string message;
-  EXPECT_EQ(integrity::code::CascadeFailed, errorCode([&] {
+  EXPECT_EQ(code::CascadeFailed, errorCode([&] {
               run(*c, "UPDATE cis_rec SET rCis = '01.001-extra' WHERE rCis = '01.001'");
             }, &message));
   EXPECT_EQ(kCascadeFailed, message.substr(0, message.find('\n')));
@@ -140,9 +140,9 @@ TEST_F(IntegrityTest, FailingCascadeReportsTheRulesMessageAndChangesNothing) {
 
 TEST_F(IntegrityTest, RestrictRuleKeepsParentsThatHaveChildren) {
   auto c = create(2, 2);
-  EXPECT_EQ(integrity::code::ChildrenExist,
+  EXPECT_EQ(code::ChildrenExist,
             errorCode([&] { run(*c, "DELETE FROM cis_rec WHERE rCis = '02.002'"); }));
-  EXPECT_EQ(integrity::code::ChildrenExist,
+  EXPECT_EQ(code::ChildrenExist,
             errorCode([&] { run(*c, "UPDATE cis_rec SET rDas = 'Z' WHERE rCis = '02.002'"); }));
   run(*c, "DELETE FROM cis_ree WHERE rCis = '02.002'");
   run(*c, "DELETE FROM cis_rec WHERE rCis = '02.002'");
@@ -165,9 +165,9 @@ TEST_F(IntegrityTest, UnusableRulesAreRefusedAndLeaveNothingBehind) {
       {rule("rCisRec_CisRee", "cis_ree", "[RCIS_RDAS]", "1, 1"), code::ObjectExists},
       {rule("r2", "no_such", "[RCIS_RDAS]", "1, 1"), code::TableNotFound},
       {rule("r2", "cis_ret", "[RCIS_RDAS]", "1, 1"), code::ObjectNotFound},  // no such index
-      {rule("r 2", "cis_ree", "[RCIS_RDAS]", "1, 1"), code::InvalidArgument},
-      {rule("r2", "cis_ree", "[RCIS_RDAS]", "3, 1"), code::InvalidArgument},
-      {rule("r2", "cis_ree", "[RCIS_RDAS]", "1"), code::InvalidArgument},  // too few
+      {rule("r 2", "cis_ree", "[RCIS_RDAS]", "1, 1"), code::UnusableArgument},
+      {rule("r2", "cis_ree", "[RCIS_RDAS]", "3, 1"), code::UnusableArgument},
+      {rule("r2", "cis_ree", "[RCIS_RDAS]", "1"), code::UnusableArgument},  // too few
   };
   for (const Case& k : cases) EXPECT_EQ(k.code, errorCode([&] { run(*c, k.script); })) << k.script;
 
@@ -175,7 +175,7 @@ TEST_F(IntegrityTest, UnusableRulesAreRefusedAndLeaveNothingBehind) {
   run(*c, "EXECUTE PROCEDURE sp_CreateIndex90( 'cis_ret', 'cis_ret.adi', '[RCIS_RDAS]', "
           "'rCis;rDas', '', 2, 512, '' );");
   std::string message;
-  EXPECT_EQ(integrity::code::ParentMissing,
+  EXPECT_EQ(code::ParentMissing,
             errorCode([&] { run(*c, rule("r3", "cis_ret", "[RCIS_RDAS]", "1, 1")); }, &message));
   EXPECT_EQ("chýba rodič", message);
   EXPECT_EQ((TextRows{{"rCisRec_CisRee"}}), query(*c, "SELECT name FROM _dd_ri_rules"));
@@ -185,7 +185,7 @@ TEST_F(IntegrityTest, UnusableRulesAreRefusedAndLeaveNothingBehind) {
 TEST_F(IntegrityTest, RulesHoldOnEveryNewConnection) {
   create().reset();
   auto c = Connection::toDictionary(dir.path() / "bvicorok.add", "AdsSys", "9062");
-  EXPECT_EQ(integrity::code::ParentMissing,
+  EXPECT_EQ(code::ParentMissing,
             errorCode([&] { run(*c, "INSERT INTO cis_ree VALUES ('09.999', 'A', 'A')"); }));
   run(*c, "DELETE FROM cis_rec WHERE rCis = '02.002'");
   EXPECT_EQ(3u, children(*c).size());
@@ -199,7 +199,7 @@ TEST_F(IntegrityTest, RulesActWithTheDictionarysRightsForAnyUser) {
   auto pub = Connection::toDictionary(dir.path() / "bvicorok.add", "public", "tamrok");
   // The rule reads cis_rec, which public may not read, to refuse an orphan with its message.
   std::string message;
-  EXPECT_EQ(integrity::code::ParentMissing,
+  EXPECT_EQ(code::ParentMissing,
             errorCode([&] { run(*pub, "INSERT INTO cis_ree VALUES ('09.999', 'A', 'A')"); },
                       &message));
   EXPECT_EQ(kNoParent, message);

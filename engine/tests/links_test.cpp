@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "engine/access/access_errors.h"
+#include "engine/base/error.h"
 #include "engine/links/link_path.h"
 #include "engine/tests/session_support.h"
 #include "engine/tests/test_support.h"
@@ -35,7 +35,7 @@ TEST(LinkPathTest, DotsClimbAndBothSeparatorsWork) {
   for (const Case& c : cases)
     EXPECT_EQ(std::filesystem::path(c.target), links::resolveLinkPath(year, c.written)) << c.written;
   for (const char* bad : {"", "  ", "C:\\BRVN\\bvico.add", "....\\bvico.add"})
-    EXPECT_EQ(links::code::LinkUnusable, errorCode([&] { links::resolveLinkPath(year, bad); }))
+    EXPECT_EQ(code::LinkUnusable, errorCode([&] { links::resolveLinkPath(year, bad); }))
         << bad;
 }
 
@@ -117,14 +117,14 @@ TEST_F(LinksTest, UnusableLinksAreRefusedAndNotStored) {
     int code;
     bool asPublic = false;
   } cases[] = {
-      {createLink("LinkX", "..\\bvico.add", "zle-heslo"), links::code::LinkLoginFailed},
-      {createLink("LinkX", "..\\chyba.add", "ico-heslo"), links::code::LinkUnusable},
-      {createLink("LinkX", "...\\plain\\text.add", "ico-heslo"), links::code::LinkUnusable},
-      {createLink("LinkX", "bvicorok.add", "rok-heslo"), links::code::LinkUnusable},
+      {createLink("LinkX", "..\\bvico.add", "zle-heslo"), code::LinkLoginFailed},
+      {createLink("LinkX", "..\\chyba.add", "ico-heslo"), code::LinkUnusable},
+      {createLink("LinkX", "...\\plain\\text.add", "ico-heslo"), code::LinkUnusable},
+      {createLink("LinkX", "bvicorok.add", "rok-heslo"), code::LinkUnusable},
       {createLink("LinkIco", "..\\bvico.add", "ico-heslo"), code::ObjectExists},
-      {createLink("Link X", "..\\bvico.add", "ico-heslo"), code::InvalidArgument},
+      {createLink("Link X", "..\\bvico.add", "ico-heslo"), code::UnusableArgument},
       {createLink("LinkX", "..\\bvico.add", "ico-heslo", "TRUE"), code::Unsupported},
-      {"EXECUTE PROCEDURE sp_CreateLink( 'LinkX', '..\\bvico.add', TRUE );", code::InvalidArgument},
+      {"EXECUTE PROCEDURE sp_CreateLink( 'LinkX', '..\\bvico.add', TRUE );", code::UnusableArgument},
       {createLink("LinkX", "..\\bvico.add", "ico-heslo"), code::AccessDenied, true},
   };
   auto asPublic = Connection::toDictionary(yearFile(), "public", "tamrok");
@@ -143,14 +143,14 @@ TEST_F(LinksTest, UnusableLinksAreRefusedAndNotStored) {
   for (auto [file, said] : {std::pair{"text.add", "is not a dictionary"},
                             std::pair{"damaged.add", "cannot be read: "}}) {
     std::string message;
-    EXPECT_EQ(links::code::LinkUnusable,
+    EXPECT_EQ(code::LinkUnusable,
               errorCode([&] {
                 run(*year, createLink("LinkX", std::string("...\\plain\\") + file, "ico-heslo"));
               }, &message));
     EXPECT_NE(std::string::npos, message.find(said)) << message;
   }
   // Only links reach other files: a plain ATTACH is refused, the administrator's too.
-  EXPECT_EQ(access::code::RightMissing, errorCode([&] {
+  EXPECT_EQ(code::RightMissing, errorCode([&] {
               run(*year, "ATTACH '" + (root / "COMMON" / "bvcom.add").string() + "' AS x");
             }));
 }
@@ -166,7 +166,7 @@ TEST_F(LinksTest, LinkKeepsNoPasswordAndStopsWhenTheTargetsPasswordChanges) {
       "EXECUTE PROCEDURE sp_ModifyDatabase( 'ADMIN_PASSWORD', 'nove-heslo' );");
   auto again = Connection::toDictionary(yearFile(), "AdsSys", "rok-heslo");
   std::string message;
-  EXPECT_EQ(links::code::LinkLoginFailed,
+  EXPECT_EQ(code::LinkLoginFailed,
             errorCode([&] { query(*again, "SELECT Obd FROM LinkIco.cis_obd"); }, &message));
   EXPECT_NE(std::string::npos, message.find("LinkIco")) << message;
   // The other link still works.
@@ -186,7 +186,7 @@ TEST_F(LinksTest, UserReachesThroughALinkWhatTheTargetGrantsAndRoutinesReachTheR
                           "SELECT name FROM LinkIco._dd_users",
                           "INSERT INTO LinkIco.cis_obd VALUES ('209901')",
                           "DELETE FROM LinkIco.cis_obd"})
-    EXPECT_EQ(access::code::RightMissing, errorCode([&] { run(*pub, sql); })) << sql;
+    EXPECT_EQ(code::RightMissing, errorCode([&] { run(*pub, sql); })) << sql;
   EXPECT_EQ((TextRows{{"201809"}}), periods());
 }
 
@@ -202,7 +202,7 @@ TEST_F(LinksTest, AtMostTenLinkedDictionariesAreAttachedAtOnce) {
   run(*year, links);
   EXPECT_EQ((TextRows{{"1"}}), query(*year, select));
   std::string message;
-  EXPECT_EQ(links::code::TooManyLinks,
+  EXPECT_EQ(code::TooManyLinks,
             errorCode([&] { query(*year, "SELECT count(*) FROM L10.t"); }, &message));
   EXPECT_NE(std::string::npos, message.find("L10")) << message;
   // The ten stay usable.
@@ -216,7 +216,7 @@ TEST_F(LinksTest, LinkCreationCountsTowardTheTargetUsersLockout) {
   run(*Connection::toDictionary(ico, "AdsSys", "ico-heslo"),
       "EXECUTE PROCEDURE sp_ModifyDatabase( 'Max_Failed_Attempts', '2' );");
   for (const char* alias : {"L1", "L2"})
-    EXPECT_EQ(links::code::LinkLoginFailed,
+    EXPECT_EQ(code::LinkLoginFailed,
               errorCode([&] { run(*year, createLink(alias, "..\\bvico.add", "zle")); }));
   EXPECT_EQ(code::UserLocked,
             errorCode([&] { run(*year, createLink("L3", "..\\bvico.add", "ico-heslo")); }));

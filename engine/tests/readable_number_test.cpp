@@ -1,7 +1,7 @@
 // Doubles as a person reads them: at most 15 significant digits, plain notation.
 #include <gtest/gtest.h>
 
-#include "engine/text.h"
+#include "engine/base/text.h"
 
 namespace engine {
 namespace {

@@ -49,7 +49,7 @@ TEST(SelectIntoParser, AVariableTargetAssignsAndANameTargetMakesATable) {
     }
   }
   std::string message;
-  EXPECT_EQ(script::code::SyntaxError,
+  EXPECT_EQ(code::SyntaxError,
             errorCode([] { parseScript("SELECT a INTO novy WHERE a = 1"); }, &message));
   EXPECT_NE(std::string::npos, message.find("expected FROM after INTO novy")) << message;
 }
@@ -162,7 +162,7 @@ TEST_F(SelectIntoTest, ExistingDictionaryTableReceivesTheRowsByColumnName) {
       {"a value too long for its field",
        "SELECT KNAZ AS kCis INTO cis_kar FROM \"" + dos + "\"", code::ValueTooLong, "kCis"},
       {"a new table from a computed column",
-       "SELECT KCIS || 'x' AS Kod INTO cis_nova FROM \"" + dos + "\"", code::InvalidArgument,
+       "SELECT KCIS || 'x' AS Kod INTO cis_nova FROM \"" + dos + "\"", code::UnusableArgument,
        "Kod"},
       {"a source field that does not exist",
        "SELECT [CHYBA] AS Kod INTO cis_nova FROM \"" + dos + "\"", code::SqlError, "CHYBA"},

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/sqlite_value.h"
+#include "engine/base/sqlite_value.h"
 
 namespace engine {
 namespace {

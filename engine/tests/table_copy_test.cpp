@@ -407,7 +407,7 @@ TEST_F(TableCopyTest, FieldsArePairedByNameAndTheOthersGetTheirDefaultsChecked) 
   TAdsTable other(&connection);
   other.TableName = "ine";
   other.Open();
-  EXPECT_EQ(code::InvalidArgument, copy(source, other));
+  EXPECT_EQ(code::UnusableArgument, copy(source, other));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
 

@@ -2,7 +2,7 @@
 // undoes the firing statement, and switching triggers off and on.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/script_error.h"
 #include "engine/tests/session_support.h"
 #include "platform/tests/temp_dir.h"
@@ -101,7 +101,7 @@ TEST_F(TriggerTest, ProcedureOfARolledBackTransactionIsGoneAfterItRan) {
             "EXECUTE PROCEDURE pDocasna('00404');");
     FAIL() << "the rolled-back procedure still ran";
   } catch (const Error& e) {
-    EXPECT_EQ(e.code(), script::code::UnknownProcedure) << e.what();
+    EXPECT_EQ(e.code(), code::UnknownProcedure) << e.what();
   }
   EXPECT_EQ(balance("00404"), "none");
 }

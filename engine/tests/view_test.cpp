@@ -42,7 +42,7 @@ TEST_F(ViewTest, UnionKeepsDuplicatesAndTheColumnListRenamesInOrder) {
 TEST_F(ViewTest, ColumnListThatDoesNotFitTheQueryIsRefusedAndNothingIsCreated) {
   for (const char* list : {"(Karta)", "(Karta, Mnozstvo, Navyse)"}) {
     std::string message;
-    EXPECT_EQ(code::InvalidArgument,
+    EXPECT_EQ(code::UnusableArgument,
               errorCode([&] {
                 run(*c, std::string("CREATE VIEW wZle ") + list + " AS SELECT kCis, Poc FROM kar_poh;");
               }, &message))

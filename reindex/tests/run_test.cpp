@@ -6,19 +6,19 @@
 
 #include <algorithm>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "engine/error.h"
 #include "platform/tests/support/file_lock_holder.h"
 #include "platform/ui/dialogs.h"
 #include "reindex/helpers.h"
 #include "reindex/program.h"
 #include "reindex/reindex_run.h"
 #include "reindex/tests/reindex_tree.h"
-#include "shared/run/text_columns.h"
-#include "shared/run/log_file.h"
 #include "scripts/tests/support/dictionary_tree.h"
+#include "shared/run/log_file.h"
+#include "shared/run/text_columns.h"
 
 namespace reindex {
 namespace {

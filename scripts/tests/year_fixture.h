@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/tests/test_support.h"
 #include "scripts/tests/support/dictionary_tree.h"
 

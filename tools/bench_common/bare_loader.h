@@ -11,9 +11,9 @@
 #include <string>
 #include <variant>
 
-#include "engine/store/collation.h"
+#include "engine/base/value.h"
 #include "engine/dbf/dos_table.h"
-#include "engine/value.h"
+#include "engine/store/collation.h"
 
 namespace bench {
 

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_copy.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "engine/dbf/dos_table.h"
 #include "engine/dbf/ntx_build.h"
-#include "engine/error.h"
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
 #include "tools/bench_common/bare_loader.h"

@@ -16,8 +16,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
-#include "engine/error.h"
 #include "engine/store/dictionary.h"
 #include "tools/bench_common/bench_run.h"
 

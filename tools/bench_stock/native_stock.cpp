@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "engine/sqlite_value.h"
+#include "engine/base/sqlite_value.h"
 #include "engine/store/collation.h"
 #include "scripts/tests/support/dictionary_tree.h"
 #include "tools/bench_common/bare_loader.h"

@@ -21,11 +21,11 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_connection.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/settings/settings.h"
 #include "engine/store/collation.h"
 #include "engine/store/dictionary.h"

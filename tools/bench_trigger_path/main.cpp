@@ -25,8 +25,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/base/error.h"
 #include "engine/connection/session.h"
-#include "engine/error.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/script/host.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/error.h"
-#include "engine/script/script_error.h"
-#include "engine/access/access_errors.h"
 #include "engine/access/rights.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
+#include "engine/script/script_error.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_routines.h"
 #include "engine/store/catalog_rules.h"
@@ -15,7 +15,6 @@
 #include "engine/store/catalog_users.h"
 #include "engine/store/catalog_views.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 #include "tools/brvsql/schema_text.h"
 
 namespace brvsql {
@@ -73,7 +72,7 @@ void EngineTarget::rollback() { connection().rollback(); }
 engine::store::Dictionary& EngineTarget::dictionary(const char* command) {
   engine::store::Dictionary* d = connection().dictionary();
   if (!d) {
-    throw engine::Error(engine::script::code::NotAllowedHere,
+    throw engine::Error(engine::code::NotAllowedHere,
                         std::string(command) + " needs a dictionary, not a directory");
   }
   return *d;
@@ -176,7 +175,7 @@ std::string EngineTarget::schema(const std::string& name) {
   engine::store::Dictionary& d = dictionary(".schema");
   // The catalog holds the password hashes: it is the administrator's alone, as in SQL.
   if (!d.isAdministrator()) {
-    throw engine::Error(engine::access::code::RightMissing,
+    throw engine::Error(engine::code::RightMissing,
                         "user " + d.user() + " may not read the dictionary's catalog (.schema)");
   }
   return schemaText(d.db(), name);

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iostream>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/settings/settings.h"
-#include "engine/text.h"
 #include "platform/own_version.h"
 #include "tools/brvsql/engine_target.h"
 #include "tools/brvsql/options.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace brvsql {
 

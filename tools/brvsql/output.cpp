@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/functions/decimal.h"
-#include "engine/text.h"
 
 namespace brvsql {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "engine/error.h"
-#include "engine/schema.h"
+#include "engine/base/error.h"
+#include "engine/base/schema.h"
+#include "engine/base/text.h"
 #include "engine/store/catalog.h"
 #include "engine/store/catalog_links.h"
 #include "engine/store/catalog_properties.h"
@@ -15,7 +16,6 @@
 #include "engine/store/catalog_triggers.h"
 #include "engine/store/catalog_users.h"
 #include "engine/store/catalog_views.h"
-#include "engine/text.h"
 #include "tools/brvsql/output.h"
 
 namespace brvsql {

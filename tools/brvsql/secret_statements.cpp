@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/lexer.h"
-#include "engine/text.h"
 
 namespace brvsql {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/script/parser.h"
-#include "engine/text.h"
 #include "tools/brvsql/meta_commands.h"
 #include "tools/brvsql/output.h"
 #include "tools/brvsql/secret_statements.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/source_position.h"
+#include "engine/base/value.h"
 #include "engine/script/host.h"
-#include "engine/source_position.h"
-#include "engine/value.h"
 
 namespace brvsql {
 

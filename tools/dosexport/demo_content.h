@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace dosexport {
 

@@ -5,8 +5,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "engine/base/schema.h"
 #include "engine/dbf/field_codec.h"
-#include "engine/schema.h"
 #include "scripts/scripts.h"
 #include "shared/run/dictionary_tables.h"
 

@@ -5,9 +5,8 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/field_codec.h"
-#include "engine/error.h"
 #include "engine/dbf/tests/fixture_support.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "engine/dbf/free_table_cursor.h"
+#include "engine/dbf/free_tables.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/ntx_file.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 #include "platform/tests/forked_holder.h"
 
 namespace {

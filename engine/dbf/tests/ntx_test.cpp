@@ -3,11 +3,10 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/dbf/dbf_errors.h"
+#include "engine/base/error.h"
 #include "engine/dbf/ntx_build.h"
 #include "engine/dbf/ntx_check.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 
 namespace {
 

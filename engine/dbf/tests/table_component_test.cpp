@@ -8,11 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "engine/base/error.h"
 #include "engine/components/ads_query.h"
 #include "engine/components/ads_table.h"
-#include "engine/dbf/dbf_errors.h"
 #include "engine/dbf/tests/fixture_support.h"
-#include "engine/error.h"
 #include "platform/filelock.h"
 
 namespace {

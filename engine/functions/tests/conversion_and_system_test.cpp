@@ -1,5 +1,4 @@
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
 #include "engine/functions/tests/sql_fixture.h"
 
@@ -39,8 +38,8 @@ TEST_F(ConversionTest, NumbersFromTextAndRangeChecks) {
       {"SELECT CONVERT('3000000000', 'SQL_INTEGER')", code::NumericOverflow},
       {"SELECT CONVERT(40000, 'SQL_SMALLINT')", code::NumericOverflow},
       {"SELECT CONVERT('maybe', 'SQL_BIT')", code::ConversionFailed},
-      {"SELECT CONVERT(1, 'SQL_GUID')", code::InvalidArgument},
-      {"SELECT CONVERT(1, NULL)", code::InvalidArgument},
+      {"SELECT CONVERT(1, 'SQL_GUID')", code::FunctionArgumentInvalid},
+      {"SELECT CONVERT(1, NULL)", code::FunctionArgumentInvalid},
   };
   for (const auto& [sql, expected] : failures) EXPECT_EQ(failureOf(sql).code, expected) << sql;
 }
@@ -109,7 +108,7 @@ TEST(CallApiTest, CallsByNameWithTheRuntimesValues) {
     run("ROUND", {});
     ADD_FAILURE() << "ROUND ran without arguments";
   } catch (const Error& e) {
-    EXPECT_EQ(e.code(), code::WrongArgumentCount);
+    EXPECT_EQ(e.code(), code::FunctionArgumentCount);
     EXPECT_EQ(e.object(), "ROUND");
   }
   EXPECT_NE(findScalarFunction("__left"), nullptr);

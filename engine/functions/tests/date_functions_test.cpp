@@ -1,5 +1,4 @@
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/tests/sql_fixture.h"
 
 namespace engine::functions {
@@ -95,7 +94,7 @@ TEST_F(DateFunctionsTest, TimestampArithmetic) {
   };
   for (const auto& [expression, expected] : cases) EXPECT_EQ(eval(expression), expected) << expression;
   EXPECT_EQ(failureOf("SELECT TIMESTAMPADD('SQL_TSI_FORTNIGHT', 1, '01.01.2019')").code,
-            code::InvalidArgument);
+            code::FunctionArgumentInvalid);
   EXPECT_EQ(failureOf("SELECT TIMESTAMPADD('SQL_TSI_DAY', 1, '31.12.9999')").code,
             code::ConversionFailed);
   // A conversion error is not caught on the way: the statement fails with it.
@@ -128,7 +127,7 @@ TEST_F(DateFunctionsTest, TheDateFormatCanChangeWhileTheConnectionRuns) {
       env_.setDateFormat(bad);
       ADD_FAILURE() << "accepted '" << bad << "'";
     } catch (const Error& e) {
-      EXPECT_EQ(e.code(), code::InvalidArgument);
+      EXPECT_EQ(e.code(), code::FunctionArgumentInvalid);
     }
   }
   EXPECT_EQ(env_.dateFormat().pattern(), "dd.MM.yy");  // a refused format changes nothing

@@ -8,13 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 
 namespace engine {
 namespace {
-
-namespace code = functions::code;
 
 Decimal d(const char* text) { return Decimal::fromText(text); }
 

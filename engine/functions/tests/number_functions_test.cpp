@@ -1,4 +1,4 @@
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
 #include "engine/functions/tests/sql_fixture.h"
 
@@ -49,7 +49,7 @@ TEST_F(NumberFunctionsTest, NullsAndErrors) {
   EXPECT_EQ(notNumber.message, "ROUND: 'abc' is not a number");
   EXPECT_EQ(failureOf("SELECT MOD(1, 0)").code, code::DivisionByZero);
   EXPECT_EQ(failureOf("SELECT MOD(1.5, 0.0)").code, code::DivisionByZero);
-  EXPECT_EQ(failureOf("SELECT POWER(-8, 0.5)").code, code::InvalidArgument);
+  EXPECT_EQ(failureOf("SELECT POWER(-8, 0.5)").code, code::FunctionArgumentInvalid);
 }
 
 // The stored rounding function is built from FLOOR and ROUND on the procedural runtime's exact

@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "engine/base/value.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
-#include "engine/value.h"
 
 namespace engine::functions {
 

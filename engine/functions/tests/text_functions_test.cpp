@@ -1,4 +1,4 @@
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/functions/tests/sql_fixture.h"
 #include "engine/functions/utf8.h"
 
@@ -63,13 +63,13 @@ TEST_F(TextFunctionsTest, NullArgumentsGiveNull) {
 }
 
 TEST_F(TextFunctionsTest, BadArgumentsFailWithAClearError) {
-  EXPECT_EQ(failureOf("SELECT SUBSTRING('abc', 1, -1)").code, code::InvalidArgument);
-  EXPECT_EQ(failureOf("SELECT __insert('abc', 9, 1, 'x')").code, code::InvalidArgument);
-  EXPECT_EQ(failureOf("SELECT REPEAT('abc', 100000000)").code, code::InvalidArgument);
+  EXPECT_EQ(failureOf("SELECT SUBSTRING('abc', 1, -1)").code, code::FunctionArgumentInvalid);
+  EXPECT_EQ(failureOf("SELECT __insert('abc', 9, 1, 'x')").code, code::FunctionArgumentInvalid);
+  EXPECT_EQ(failureOf("SELECT REPEAT('abc', 100000000)").code, code::FunctionArgumentInvalid);
   const Failure notNumber = failureOf("SELECT __left('abc', 'two')");
   EXPECT_EQ(notNumber.code, code::ConversionFailed);
   EXPECT_EQ(notNumber.message, "LEFT: 'two' is not a number");
-  EXPECT_EQ(failureOf("SELECT CONCAT('a')").code, code::WrongArgumentCount);
+  EXPECT_EQ(failureOf("SELECT CONCAT('a')").code, code::FunctionArgumentCount);
   EXPECT_NE(failureOf("SELECT __left('abc')").code, 0);  // SQLite refuses the count itself
 }
 

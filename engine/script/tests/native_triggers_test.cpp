@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/native_triggers.h"
 #include "engine/script/script_error.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/nesting.h"
 #include "engine/script/parser.h"

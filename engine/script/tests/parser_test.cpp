@@ -2,7 +2,7 @@
 // that name line, column and token.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
 

@@ -2,8 +2,7 @@
 // parameters as variables and as the one-row table __input, errors of one's own and re-raised.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
-#include "engine/functions/function_errors.h"
+#include "engine/base/error.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"
 #include "sqlite_test_host.h"
@@ -370,12 +369,12 @@ TEST(Procedural, RuntimeErrorsAreClear) {
     const char* message;
   } cases[] = {
       {"@x = 1;", code::UnknownVariable, "variable @x is not declared"},
-      {"DECLARE @n Short; @n = 40000;", engine::functions::code::NumericOverflow, "does not fit Short"},
-      {"DECLARE @n Numeric(5,2); @n = 123.456;", engine::functions::code::NumericOverflow,
+      {"DECLARE @n Short; @n = 40000;", engine::code::NumericOverflow, "does not fit Short"},
+      {"DECLARE @n Numeric(5,2); @n = 123.456;", engine::code::NumericOverflow,
        "123.46 does not fit Numeric(5,2)"},
-      {"DECLARE @n Integer; @n = 'abc';", engine::functions::code::ConversionFailed, "'abc' is not a number"},
-      {"DECLARE @n Numeric(5,2); @n = 1 / 0;", engine::functions::code::DivisionByZero, "division by zero"},
-      {"DECLARE @d Date; @d = CAST('31.04.2019' AS Date);", engine::functions::code::ConversionFailed,
+      {"DECLARE @n Integer; @n = 'abc';", engine::code::ConversionFailed, "'abc' is not a number"},
+      {"DECLARE @n Numeric(5,2); @n = 1 / 0;", engine::code::DivisionByZero, "division by zero"},
+      {"DECLARE @d Date; @d = CAST('31.04.2019' AS Date);", engine::code::ConversionFailed,
        "'31.04.2019'"},
       {"EXECUTE PROCEDURE nothing(1);", code::UnknownProcedure, "procedure nothing does not exist"},
       {"CREATE PROCEDURE p () BEGIN COMMIT WORK; END; EXECUTE PROCEDURE p();", code::NotAllowedHere,
@@ -383,6 +382,12 @@ TEST(Procedural, RuntimeErrorsAreClear) {
       {"CREATE FUNCTION f (n Integer) RETURNS Integer BEGIN RETURN f(n + 1); END;\n"
        "DECLARE @x Integer; @x = f(1);",
        code::NestingTooDeep, "more than 64 levels"},
+      // A built-in function and a stored routine with a wrong count keep their own codes.
+      {"DECLARE @x Integer; @x = IIF(1, 2);", code::FunctionArgumentCount, "IIF takes 3 arguments"},
+      {"DECLARE @x Integer; @x = IFNULL(1);", code::FunctionArgumentCount, "IFNULL takes 2"},
+      {"CREATE FUNCTION g (n Integer) RETURNS Integer BEGIN RETURN n; END;\n"
+       "DECLARE @x Integer; @x = g(1, 2);",
+       code::RoutineArgumentCount, "g takes 1 argument, not 2"},
   };
   for (const Case& c : cases) {
     SqliteTestHost host;

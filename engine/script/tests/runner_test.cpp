@@ -2,7 +2,7 @@
 // with TRY ... CATCH ALL ... RAISE, IF on parameters and TOP.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"

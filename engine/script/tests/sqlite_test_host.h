@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 #include "engine/functions/environment.h"
 #include "engine/functions/sqlite_functions.h"
 #include "engine/script/host.h"
 #include "engine/store/sqlite.h"
-#include "engine/text.h"
 
 namespace engine::script::testing {
 

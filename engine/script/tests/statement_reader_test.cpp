@@ -2,7 +2,7 @@
 // statements: what a shell needs to run each statement as soon as it is whole.
 #include <gtest/gtest.h>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/script/parser.h"
 #include "engine/script/script_error.h"
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "engine/functions/library.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_error.h"

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/base/text.h"
 #include "engine/connection/session.h"
 #include "engine/settings/settings.h"
 #include "engine/store/dictionary.h"
-#include "engine/text.h"
 #include "scripts/dictionary_creation.h"
 #include "scripts/scripts.h"
 #include "scripts/tests/dictionaries/dictionary_tree.h"
@@ -68,7 +68,7 @@ TEST(DictionaryPaths, NamesThatWouldLeaveTheTreeAreRefused) {
       organizationDictionaryFile(root, ico);
       ADD_FAILURE() << "accepted '" << ico << "'";
     } catch (const EADSDatabaseError& e) {
-      EXPECT_EQ(e.ACEErrorCode(), engine::code::InvalidArgument) << ico;
+      EXPECT_EQ(e.ACEErrorCode(), engine::code::UnusableArgument) << ico;
       EXPECT_NE(std::string(e.what()).find("'" + std::string(ico) + "'"), std::string::npos);
     }
   }

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/value.h"
 #include "engine/connection/session.h"
 #include "engine/script/host.h"
-#include "engine/value.h"
 
 namespace scripts::testing {
 

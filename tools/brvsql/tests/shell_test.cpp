@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "engine/error.h"
+#include "engine/base/error.h"
 #include "tools/brvsql/shell.h"
 
 namespace brvsql {

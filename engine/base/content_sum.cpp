@@ -1,4 +1,4 @@
-#include "engine/content_sum.h"
+#include "engine/base/content_sum.h"
 
 namespace engine {
 

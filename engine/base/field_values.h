@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "engine/schema.h"
-#include "engine/value.h"
+#include "engine/base/schema.h"
+#include "engine/base/value.h"
 
 namespace engine {
 

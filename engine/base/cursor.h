@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/content_sum.h"
-#include "engine/schema.h"
-#include "engine/text.h"
-#include "engine/value.h"
+#include "engine/base/content_sum.h"
+#include "engine/base/schema.h"
+#include "engine/base/text.h"
+#include "engine/base/value.h"
 
 namespace engine {
 
@@ -187,20 +187,5 @@ class Cursor {
 
   virtual void close() = 0;
 };
-
-// A free table: a file in a directory, not bound to any dictionary.
-struct FreeTableRef {
-  std::filesystem::path directory;
-  std::string fileName;  // with or without its extension
-  TableType type = TableType::Ntx;
-  CharType charType = CharType::Oem;
-  OpenMode mode = OpenMode::Shared;
-};
-
-// Implemented by the free-table layer (engine/dbf). The components reach free tables only
-// through these three functions.
-std::unique_ptr<Cursor> openFreeTable(const FreeTableRef& ref);
-void createFreeTable(const FreeTableRef& ref, const std::vector<FieldDef>& fields);
-void deleteFreeTable(const FreeTableRef& ref);
 
 }  // namespace engine

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/value.h"
+#include "engine/base/value.h"
 
 namespace engine {
 

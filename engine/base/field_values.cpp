@@ -1,12 +1,12 @@
-#include "engine/field_values.h"
+#include "engine/base/field_values.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "engine/error.h"
-#include "engine/text.h"
+#include "engine/base/error.h"
+#include "engine/base/text.h"
 
 namespace engine {
 
