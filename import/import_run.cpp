@@ -8,6 +8,7 @@
 #include "engine/text.h"
 #include "import/catalogue_values.h"
 #include "import/code_page_precheck.h"
+#include "import/copy_gates.h"
 #include "platform/ui/dialogs.h"
 #include "shared/file_ops.h"
 #include "shared/run/dictionary_tables.h"
@@ -342,22 +343,16 @@ void ImportRun::importYear(const std::string& Ico, const std::string& Por, const
 }
 
 void ImportRun::transferYearTables(const std::string& Por, const std::string& YY) {
-  // The status of each table's transfer, for the tables that depend on it.
-  std::map<std::string, Status, std::less<>> copied;
-  std::set<std::string, std::less<>> ran;
+  CopyGates gates;
   for (const runmodel::DictionaryTable& table :
        runmodel::importedTables(runmodel::DictionaryKind::Year)) {
     const std::string source = runmodel::dosTableName(table, Por, YY);
-    if (!table.dependsOn.empty() && !ran.count(table.dependsOn)) {
-      // Lines without their documents or cards would hang in the air: not copied.
-      transfer_.skipTransfer(source,
-                             "Neprenesené, tabuľka " + std::string(table.dependsOn) +
-                                 " nebola prenesená !",
-                             copied[std::string(table.dependsOn)].countsAsFailure());
-    } else if (transfer_.BatchMoveExecute(source, std::string(table.table), "Rok")) {
-      ran.insert(std::string(table.table));
-    }
-    copied[std::string(table.table)] = transfer_.lastStatus();
+    bool ran = false;
+    if (const auto skip = gates.skipOf(table))
+      transfer_.skipTransfer(source, skip->message, skip->becauseOfFailure);
+    else
+      ran = transfer_.BatchMoveExecute(source, std::string(table.table), "Rok");
+    gates.ended(table, transfer_.lastStatus(), ran);
     view_.ProgressBarPlus(1);
   }
 }
