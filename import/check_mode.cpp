@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -53,7 +55,7 @@ class LinePrinter : public runmodel::RecordObserver {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brvimp10-check.XXXXXX").string();
+    std::string pattern = (parent() / "brvimp10-check.XXXXXX").string();
     if (::mkdtemp(pattern.data())) path_ = pattern;
   }
   ~ScratchDirectory() {
@@ -65,6 +67,14 @@ class ScratchDirectory {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // $TMPDIR when set; else shared memory, where the scratch copies cost no disk writes and no
+  // syncs; else the system's temporary directory.
+  static std::filesystem::path parent() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+  }
+
   std::filesystem::path path_;
 };
 
