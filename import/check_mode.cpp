@@ -84,31 +84,12 @@ bool isCheckCommandLine(int argc, char** argv) {
   return argc > 1 && std::strcmp(argv[1], "--check") == 0;
 }
 
-std::optional<CheckCommandLine> parseCheckOptions(const std::vector<std::string>& args,
-                                                  std::string& error) {
-  CheckCommandLine options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::optional<std::filesystem::path>& into) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--install-dir") {
-      if (!value(options.installDir)) return std::nullopt;
-    } else if (a == "--dos-dir") {
-      if (!value(options.dosDir)) return std::nullopt;
-    } else if (a == "--report") {
-      if (!value(options.reportFile)) return std::nullopt;
-    } else if (a == "--code-page-ok") {
-      options.codePageOk = true;
-    } else {
-      error = "unknown argument " + a;
-      return std::nullopt;
-    }
+std::optional<BatchOptions> parseCheckOptions(const std::vector<std::string>& args,
+                                              std::string& error) {
+  auto options = parseBatchOptions(args, error);
+  if (options && options->deleteData) {
+    error = "--delete-data is no option of --check";
+    return std::nullopt;
   }
   return options;
 }

@@ -7,25 +7,20 @@
 // the check cannot start.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace brvimp {
+#include "import/batch_mode.h"
 
-struct CheckCommandLine {
-  std::optional<std::filesystem::path> installDir;
-  std::optional<std::filesystem::path> dosDir;
-  std::optional<std::filesystem::path> reportFile;
-  bool codePageOk = false;
-};
+namespace brvimp {
 
 // True when the first argument is "--check".
 bool isCheckCommandLine(int argc, char** argv);
 
-// The arguments after "--check"; nullopt (with `error`) for a wrong command line.
-std::optional<CheckCommandLine> parseCheckOptions(const std::vector<std::string>& args,
+// The arguments after "--check" (those of --batch but --delete-data); nullopt (with
+// `error`) for a wrong command line.
+std::optional<BatchOptions> parseCheckOptions(const std::vector<std::string>& args,
                                                   std::string& error);
 
 // Runs the check; returns the exit status.

@@ -149,8 +149,7 @@ void ExportCheck::checkOrganization() {
   const std::size_t heading = protocol_.add(textRecord(
       RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :",
       Status::pending()));
-  auto refusal = refuseCatalogueRow(Ico, Por, Rok);
-  if (!refusal) refusal = refuseSharedDictionary(Ico, Por, Rok, organizationCodes_, years_);
+  const auto refusal = catalogueRows_.take(Ico, Por, Rok);
   if (refusal) {
     protocol_.complete(heading, Status::refused(refusal->protocolLine));
     protocol_.add(textRecord(RecordKind::Message, "  " + refusal->protocolLine,
@@ -158,15 +157,14 @@ void ExportCheck::checkOrganization() {
     return;
   }
   const std::string yyyy = fourDigitYear(catalogueYear(Rok));
-  organizationCodes_.emplace(Ico, Por);
-  years_.emplace(Ico, yyyy);
 
   // The scratch organization dictionary, made as the import makes the real one.
   const std::filesystem::path icoFile = data_.organizationFile(Ico);
   if (data_.ConIco.ConnectPath != icoFile.string()) data_.ConIco.Disconnect();
   if (!organizationsMade_.count(Ico)) {
     if (!data_.fCreateDatabaseIco(Ico)) {
-      protocol_.complete(heading, Status::failed("Databázu organizácie nebolo možné vytvoriť !"));
+      protocol_.complete(heading, Status::failed("Databázu " + realPath(icoFile).string() +
+                                                 " nebolo možné vytvoriť !"));
       return;
     }
     organizationsMade_.insert(Ico);
@@ -189,9 +187,8 @@ void ExportCheck::checkYear(const std::string& Ico, const std::string& Por,
   data_.ConRok.Disconnect();
   const std::filesystem::path rokFile = data_.yearFile(Ico, yyyy);
   if (!data_.fCreateDatabaseRok(Ico, yyyy)) {
-    protocol_.complete(heading,
-                       Status::failed("Databázu " + rokFile.filename().string() +
-                                      " roku " + yyyy + " nebolo možné vytvoriť !"));
+    protocol_.complete(heading, Status::failed("Databázu " + realPath(rokFile).string() +
+                                               " nebolo možné vytvoriť !"));
     return;
   }
   TfData::connectOnce(data_.ConRok, rokFile);
@@ -218,6 +215,11 @@ void ExportCheck::checkYear(const std::string& Ico, const std::string& Por,
   std::filesystem::remove_all(rokFile.parent_path(), ec);
 }
 
+std::filesystem::path ExportCheck::realPath(const std::filesystem::path& scratchFile) const {
+  const std::filesystem::path relative = scratchFile.lexically_relative(data_.PathWin);
+  return (std::filesystem::path(options_.paths.PathWin) / relative).lexically_normal();
+}
+
 void ExportCheck::skipTable(const std::string& OldName, const Status& status) {
   RunRecord record;
   record.kind = RecordKind::TableTransfer;
@@ -233,10 +235,8 @@ bool ExportCheck::checkTable(const std::string& OldName, const std::string& tabl
                              TAdsConnection& scratch,
                              const std::filesystem::path& scratchDictionary) {
   // The destination as the import would name it: below the real data directory.
-  const std::filesystem::path relative =
-      std::filesystem::path(scratchDictionary).parent_path().lexically_relative(data_.PathWin);
   const std::string destinationPath =
-      (std::filesystem::path(options_.paths.PathWin) / relative / table).lexically_normal().string();
+      (realPath(scratchDictionary).parent_path() / table).string();
   std::string shown = destinationPath;
   if (shown.rfind(options_.paths.PathDat, 0) == 0)
     shown = ".../" + shown.substr(options_.paths.PathDat.size());

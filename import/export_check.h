@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "import/catalogue_values.h"
 #include "import/import_data.h"
 #include "import/import_paths.h"
 #include "import/table_check.h"
@@ -47,8 +48,10 @@ class ExportCheck {
   // Predicts one transfer into `table` of the scratch dictionary on `scratch`; true when the
   // import's copy would run.
   bool checkTable(const std::string& OldName, const std::string& table, TAdsConnection& scratch,
-                  const std::filesystem::path& realDictionary);
+                  const std::filesystem::path& scratchDictionary);
   void skipTable(const std::string& OldName, const runmodel::Status& status);
+  // The place of a scratch dictionary's file in the real data directory.
+  std::filesystem::path realPath(const std::filesystem::path& scratchFile) const;
 
   runmodel::RunProtocol& protocol_;
   TfData& data_;
@@ -57,8 +60,7 @@ class ExportCheck {
   runmodel::RunOutcomes outcomes_;
   runmodel::OutcomeRecorder recorder_{outcomes_};
   runmodel::Status lastStatus_;
-  std::map<std::string, std::string> organizationCodes_;
-  std::set<std::pair<std::string, std::string>> years_;
+  CatalogueRows catalogueRows_;
   std::set<std::string> organizationsMade_;
 };
 

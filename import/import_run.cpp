@@ -250,8 +250,7 @@ void ImportRun::importOrganization() {
         RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :", Status::pending()));
     // The catalogue's values become directory names, file names and SQL text: a value that
     // would lead anywhere else refuses the row before anything is created for it.
-    auto refusal = refuseCatalogueRow(Ico, Por, Rok);
-    if (!refusal) refusal = refuseSharedDictionary(Ico, Por, Rok, organizationCodes_, years_);
+    const auto refusal = catalogueRows_.take(Ico, Por, Rok);
     if (refusal) {
       protocol_.complete(heading, Status::refused(refusal->protocolLine));
       protocol_.add(textRecord(RecordKind::Message, "  " + refusal->protocolLine,
@@ -261,8 +260,6 @@ void ImportRun::importOrganization() {
       return;
     }
     const std::string yyyy = fourDigitYear(catalogueYear(Rok));
-    organizationCodes_.emplace(Ico, Por);
-    years_.emplace(Ico, yyyy);
 
     const std::filesystem::path icoFile = data_.organizationFile(Ico);
     // The organization's connection stays open from one of its years to the next.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -42,20 +43,27 @@ std::string quotedValue(const std::string& message) {
   return close == std::string::npos ? std::string() : message.substr(open + 3, close - open - 3);
 }
 
-// A unique index of the destination: its tag and its fields, most significant first.
+// A unique index of the destination: its tag, its fields (most significant first), and a
+// cursor of its own on the scratch table in its order, so that finding a key costs one
+// search and never a reload of the table's order.
 struct UniqueIndex {
   std::string tag;
   std::vector<int> fields;
+  std::unique_ptr<TAdsTable> probe;
 };
 
-std::vector<UniqueIndex> uniqueIndexes(engine::Cursor& table) {
+// Opened while the scratch table is empty.
+std::vector<UniqueIndex> uniqueIndexes(TAdsConnection& scratch, const std::string& table,
+                                       const engine::Cursor& destination) {
   std::vector<UniqueIndex> out;
-  for (const engine::IndexDef& index : table.indexes()) {
+  for (const engine::IndexDef& index : destination.indexes()) {
     if (!index.unique()) continue;
-    table.setIndex(index.tag);
-    out.push_back({index.tag, table.indexFields()});
+    auto probe = std::make_unique<TAdsTable>(&scratch);
+    probe->TableName = table;
+    probe->Open();
+    probe->SetIndexName(index.tag);
+    out.push_back({index.tag, probe->Handle()->indexFields(), std::move(probe)});
   }
-  table.setIndex("");
   return out;
 }
 
@@ -211,13 +219,9 @@ std::vector<RecordFailure> TableCheck::refusedRecords(TAdsConnection& scratch) {
   const std::string table = destination.tableName();
   std::vector<int> sourceOf;
   for (const engine::FieldDef& f : fields) sourceOf.push_back(source.fieldIndex(f.name));
-  const std::vector<UniqueIndex> unique = uniqueIndexes(destination);
 
   std::vector<RecordFailure> failures;
   std::set<long long> refused;  // records the scratch table did not take
-  // A duplicate whose earlier record is still to be named: by unique index, the stored key's
-  // hash and the failures that repeat it.
-  std::vector<std::unordered_map<std::uint64_t, std::vector<std::size_t>>> earlierOf(unique.size());
 
   scratch.BeginTransaction();
   struct RolledBack {
@@ -231,6 +235,10 @@ std::vector<RecordFailure> TableCheck::refusedRecords(TAdsConnection& scratch) {
     }
   } rolledBack{scratch};
   scratch.Execute("delete from " + engine::quoteName(table));
+  const std::vector<UniqueIndex> unique = uniqueIndexes(scratch, table, destination);
+  // A duplicate whose earlier record is still to be named: by unique index, the stored key's
+  // hash and the failures that repeat it.
+  std::vector<std::unordered_map<std::uint64_t, std::vector<std::size_t>>> earlierOf(unique.size());
 
   std::vector<engine::Value> row(fields.size());
   std::int64_t ordinal = 0;
@@ -273,16 +281,16 @@ std::vector<RecordFailure> TableCheck::refusedRecords(TAdsConnection& scratch) {
       RecordFailure f{recno, {}, {}, e.what(), e.code(), {}, {}};
       if (e.code() == engine::code::KeyViolation) {
         for (std::size_t u = 0; u < unique.size(); ++u) {
-          destination.setIndex(unique[u].tag);
+          engine::Cursor& probe = *unique[u].probe->Handle();
           const std::vector<engine::Value> key = keyOf(unique[u], row);
-          if (!destination.findKey(key)) continue;
+          if (!probe.findKey(key)) continue;
           std::vector<std::string> names, values;
           std::vector<engine::Value> stored;
           for (std::size_t k = 0; k < key.size(); ++k) {
             const int field = unique[u].fields[k];
             names.push_back(fields[static_cast<std::size_t>(field)].name);
             values.push_back(valueText(key[k]));
-            stored.push_back(destination.value(field));
+            stored.push_back(probe.value(field));
           }
           f.field = joined(names);
           f.value = joined(values);
@@ -290,7 +298,6 @@ std::vector<RecordFailure> TableCheck::refusedRecords(TAdsConnection& scratch) {
           earlierOf[u][keyHash(stored)].push_back(failures.size());
           break;
         }
-        destination.setIndex("");
       }
       failures.push_back(std::move(f));
     }

@@ -144,36 +144,47 @@ TEST(ExportCheck, PredictsTheFixtureImportTableByTableAndWritesNothing) {
   EXPECT_EQ(run(layout, "--check", checkReport, layout.exportDir()).status, 2);
 }
 
+// Every record of a DOS table in CP852, and its fields into `fields`.
+std::vector<std::vector<engine::Value>> readTable(const fs::path& dbf,
+                                                  std::vector<engine::dbf::DbfField>& fields) {
+  std::vector<std::vector<engine::Value>> records;
+  engine::dbf::DosTable table(dbf, false, platform::CodePage::Cp852);
+  fields = table.fields();
+  std::string raw;
+  for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
+    table.read(recno, raw);
+    std::vector<engine::Value> values;
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+      values.push_back(table.value(raw, i, recno));
+    records.push_back(std::move(values));
+  }
+  return records;
+}
+
+// The DOS table `dbf` made anew with `fields` and `records`, its text in `codePage`.
+void writeTable(const fs::path& dbf, const std::vector<engine::dbf::DbfField>& fields,
+                const std::vector<std::vector<engine::Value>>& records, platform::CodePage codePage) {
+  fs::remove(dbf);
+  fs::remove(engine::dbf::DosTable::memoPathOf(dbf));
+  engine::dbf::DosTable::create(dbf, fields, codePage);
+  engine::dbf::DosTable table(dbf, true, codePage);
+  table.appendMany(records);
+  table.flush();
+}
+
 // A DOS table written again from the fixtures' copy, with its fields as `fields` makes them
 // and its records as `rows` makes them (by record number, from 1).
 void rewriteTable(const fs::path& dbf,
                   const std::function<void(std::vector<engine::dbf::DbfField>&)>& fields,
                   const std::function<void(long long, std::vector<engine::Value>&)>& rows) {
   std::vector<engine::dbf::DbfField> layout;
-  std::vector<std::vector<engine::Value>> records;
-  {
-    engine::dbf::DosTable table(dbf, false, platform::CodePage::Cp852);
-    layout = table.fields();
-    std::string raw;
-    for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
-      table.read(recno, raw);
-      std::vector<engine::Value> values;
-      for (int i = 0; i < static_cast<int>(layout.size()); ++i)
-        values.push_back(table.value(raw, i, recno));
-      records.push_back(std::move(values));
-    }
-  }
+  std::vector<std::vector<engine::Value>> records = readTable(dbf, layout);
   fields(layout);
   for (std::size_t i = 0; i < records.size(); ++i) {
     records[i].resize(layout.size());
     rows(static_cast<long long>(i) + 1, records[i]);
   }
-  fs::remove(dbf);
-  fs::remove(engine::dbf::DosTable::memoPathOf(dbf));
-  engine::dbf::DosTable::create(dbf, layout, platform::CodePage::Cp852);
-  engine::dbf::DosTable table(dbf, true, platform::CodePage::Cp852);
-  table.appendMany(records);
-  table.flush();
+  writeTable(dbf, layout, records, platform::CodePage::Cp852);
 }
 
 // The bytes of one field of one record replaced as they lie in the file (a value the
@@ -201,6 +212,7 @@ struct Damage {
   std::string field;
   int code;
   std::string dropped;  // the dropped_fields the damage adds
+  std::optional<long long> earlier = std::nullopt;  // a duplicate's earlier record
 };
 
 // Damaged exports made from the fixtures: for each the check names table, record, field and
@@ -253,6 +265,18 @@ TEST(ExportCheck, NamesEachDamageWhereTheImportThenFails) {
              });
        },
        2, "z00", engine::code::ValueOutOfRange, "[]"},
+      {"a duplicate key", "k118kaev.dbf",
+       [](const fs::path& dbf) {
+         int card = 0;
+         engine::Value third;
+         rewriteTable(
+             dbf, [&](auto& fields) { card = fieldNamed(fields, "KCIS"); },
+             [&](long long recno, auto& values) {
+               if (recno == 3) third = values[static_cast<std::size_t>(card)];
+               if (recno == 7) values[static_cast<std::size_t>(card)] = third;
+             });
+       },
+       7, "kCis", engine::code::KeyViolation, "[]", 3},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
@@ -268,7 +292,10 @@ TEST(ExportCheck, NamesEachDamageWhereTheImportThenFails) {
     const std::string failures = member(predicted, "record_failures");
     EXPECT_THAT(failures, HasSubstr("{\"record\":" + std::to_string(d.record) + ",\"field\":\"" +
                                     d.field + "\""));
-    EXPECT_THAT(failures, HasSubstr("\"code\":" + std::to_string(d.code) + "}"));
+    EXPECT_THAT(failures, HasSubstr("\"code\":" + std::to_string(d.code) +
+                                    (d.earlier ? ",\"earlier_record\":" +
+                                                     std::to_string(*d.earlier)
+                                               : std::string("}"))));
     EXPECT_THAT(check.out, HasSubstr("záznam " + std::to_string(d.record) + ", pole " + d.field));
 
     const fs::path importReport = layout.root() / "import.jsonl";
@@ -277,8 +304,10 @@ TEST(ExportCheck, NamesEachDamageWhereTheImportThenFails) {
     EXPECT_EQ(member(imported, "status"), "\"failed\"");
     EXPECT_EQ(member(imported, "code"), std::to_string(d.code));
     EXPECT_EQ(member(imported, "dropped_fields"), d.dropped);
+    // A refused value stops the copy at its record; a repeated key, the index built after it.
     EXPECT_THAT(member(imported, "message"),
-                HasSubstr("record " + std::to_string(d.record) + " of " + d.table));
+                HasSubstr(d.earlier ? "unique index KCIS"
+                                    : "record " + std::to_string(d.record) + " of " + d.table));
   }
 }
 
@@ -295,26 +324,8 @@ TEST(ExportCheck, NamesTheOtherCodePage) {
     values[2] = std::string("Šťastná jedáleň Čačaková ďaľšia");
   });
   std::vector<engine::dbf::DbfField> fields;
-  std::vector<std::vector<engine::Value>> rows;
-  {
-    engine::dbf::DosTable table(catalogue, false, platform::CodePage::Cp852);
-    fields = table.fields();
-    std::string raw;
-    for (std::uint32_t recno = 1; recno <= table.recordCount(); ++recno) {
-      table.read(recno, raw);
-      std::vector<engine::Value> values;
-      for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        values.push_back(table.value(raw, i, recno));
-      rows.push_back(values);
-    }
-  }
-  fs::remove(catalogue);
-  engine::dbf::DosTable::create(catalogue, fields, platform::CodePage::Kamenicky);
-  {
-    engine::dbf::DosTable table(catalogue, true, platform::CodePage::Kamenicky);
-    table.appendMany(rows);
-    table.flush();
-  }
+  const auto rows = readTable(catalogue, fields);
+  writeTable(catalogue, fields, rows, platform::CodePage::Kamenicky);
 
   const fs::path report = layout.root() / "check.jsonl";
   const Result refused = run(layout, "--check", report, other);
