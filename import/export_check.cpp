@@ -1,6 +1,5 @@
 #include "import/export_check.h"
 
-#include <ctime>
 
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
@@ -24,15 +23,6 @@ using runmodel::textRecord;
 
 // Refused records shown in the protocol per table; the report has them all.
 constexpr std::size_t kFailuresShown = 20;
-
-std::string nowText(const char* format) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
 
 RunRecord finding(std::string text, std::string name, Status status) {
   RunRecord record = textRecord(RecordKind::Message, std::move(text), std::move(status));
@@ -105,9 +95,7 @@ bool ExportCheck::catalogueReadable() {
 }
 
 void ExportCheck::run() {
-  protocol_.add(textRecord(RecordKind::RunHeader, "KONTROLA EXPORTU zo dňa " +
-                                                      nowText("%d.%m.%Y") + " čas " +
-                                                      nowText("%H:%M:%S")));
+  protocol_.add(textRecord(RecordKind::RunHeader, runTitle("KONTROLA EXPORTU")));
   protocol_.add(textRecord(RecordKind::RunHeader,
                            "Vstupný adresár DOS      : " + options_.exportDir));
   protocol_.add(textRecord(RecordKind::RunHeader,

@@ -1,7 +1,6 @@
 #include "import/import_run.h"
 
 #include <chrono>
-#include <ctime>
 
 #include "engine/dbf/file_lookup.h"
 #include "engine/dbf/free_table.h"
@@ -23,15 +22,6 @@ using platform::ui::MessageKind;
 using platform::ui::showMessage;
 
 const std::string kCannotRun = "POZOR ! Import údajov nie je možné previesť !\r\r";
-
-std::string nowText(const char* format) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
 
 std::string trimmed(const std::string& s) { return std::string(engine::trimBlanks(s)); }
 
@@ -140,9 +130,7 @@ int ImportRun::Import() {
 
   view_.setBusy(true);
   protocol_.pLogRunStart();
-  protocol_.add(textRecord(RecordKind::RunHeader, "IMPORT ÚDAJOV zo dňa " +
-                                                      nowText("%d.%m.%Y") + " čas " +
-                                                      nowText("%H:%M:%S")));
+  protocol_.add(textRecord(RecordKind::RunHeader, runTitle("IMPORT ÚDAJOV")));
   protocol_.add(textRecord(RecordKind::RunHeader,
                            "Vstupný adresár DOS      : " + trimmed(view_.dirImportText())));
   protocol_.add(textRecord(RecordKind::RunHeader,
