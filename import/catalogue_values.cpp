@@ -80,4 +80,15 @@ std::string fourDigitYear(int year) {
 
 std::string printable(const std::string& text) { return runmodel::printableLine(text); }
 
+std::optional<CatalogueRefusal> CatalogueRows::take(const std::string& Ico,
+                                                    const std::string& Por,
+                                                    const std::string& Rok) {
+  auto refusal = refuseCatalogueRow(Ico, Por, Rok);
+  if (!refusal) refusal = refuseSharedDictionary(Ico, Por, Rok, codes_, years_);
+  if (refusal) return refusal;
+  codes_.emplace(Ico, Por);
+  years_.emplace(Ico, fourDigitYear(catalogueYear(Rok)));
+  return std::nullopt;
+}
+
 }  // namespace brvimp

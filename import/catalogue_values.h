@@ -32,6 +32,19 @@ std::optional<CatalogueRefusal> refuseSharedDictionary(
     const std::map<std::string, std::string>& codes,
     const std::set<std::pair<std::string, std::string>>& years);
 
+// The catalogue rows a run has taken so far, each checked by both rules above before it is
+// taken: the import and the export check go through the same one.
+class CatalogueRows {
+ public:
+  // The refusal of the row, or nullopt when it is taken (and remembered for the next rows).
+  std::optional<CatalogueRefusal> take(const std::string& Ico, const std::string& Por,
+                                       const std::string& Rok);
+
+ private:
+  std::map<std::string, std::string> codes_;
+  std::set<std::pair<std::string, std::string>> years_;
+};
+
 // The year of Rok: its numeric value, 0 when it is not a whole number.
 int catalogueYear(const std::string& Rok);
 // yyyy: the year in decimal, padded with "0" on the left to four characters.

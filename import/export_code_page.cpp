@@ -1,6 +1,7 @@
 #include "import/export_code_page.h"
 
 #include "engine/base/text.h"
+#include "engine/dbf/free_table.h"
 #include "import/import_paths.h"
 
 namespace brvimp {
@@ -23,5 +24,12 @@ std::optional<platform::CodePage> codePageOption(const std::string& value, std::
   error = "unknown code page \"" + value + "\" for --code-page (known: " + kKnownCodePages + ")";
   return std::nullopt;
 }
+
+ScopedExportCodePage::ScopedExportCodePage(platform::CodePage page)
+    : before_(engine::dbf::oemCodePage()) {
+  engine::dbf::setOemCodePage(page);
+}
+
+ScopedExportCodePage::~ScopedExportCodePage() { engine::dbf::setOemCodePage(before_); }
 
 }  // namespace brvimp

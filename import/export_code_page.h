@@ -30,4 +30,17 @@ CodePageSetting exportCodePage(const std::string& pathRoot,
 // The value of `--code-page`; nullopt with `error` naming the value when it names no page.
 std::optional<platform::CodePage> codePageOption(const std::string& value, std::string& error);
 
+// Every DOS table of a run is read in the export's page; the engine's setting is the
+// process's, so the page it had is restored however the run ends.
+class ScopedExportCodePage {
+ public:
+  explicit ScopedExportCodePage(platform::CodePage page);
+  ~ScopedExportCodePage();
+  ScopedExportCodePage(const ScopedExportCodePage&) = delete;
+  ScopedExportCodePage& operator=(const ScopedExportCodePage&) = delete;
+
+ private:
+  platform::CodePage before_;
+};
+
 }  // namespace brvimp

@@ -1,5 +1,7 @@
 #include "import/import_protocol.h"
 
+#include <ctime>
+
 #include "shared/run/log_file.h"
 #include "shared/run/text_columns.h"
 
@@ -120,6 +122,15 @@ std::string fStrLengthLeft(const std::string& text, int len) {
 
 std::string fStrLengthRight(const std::string& text, int len) {
   return runmodel::alignRight(text, len);
+}
+
+std::string runTitle(std::string_view what) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, " zo dňa %d.%m.%Y čas %H:%M:%S", &tm);
+  return std::string(what) + text;
 }
 
 }  // namespace brvimp

@@ -128,6 +128,10 @@ std::string fStrLengthRight(const std::string& text, int len);
 inline std::string fIFTHENs(bool b, const std::string& s1, const std::string& s2) {
   return b ? s1 : s2;
 }
+// The first line of a run: `what` with the local date and time ("IMPORT ÚDAJOV zo dňa
+// 18.12.2026 čas 08:40:00").
+std::string runTitle(std::string_view what);
+
 // The separator that ends every run: 100 "=".
 inline std::string separatorLine() { return runmodel::importSeparator(); }
 

@@ -1,13 +1,13 @@
 #include "import/import_run.h"
 
 #include <chrono>
-#include <ctime>
 
 #include "engine/base/text.h"
 #include "engine/dbf/file_lookup.h"
-#include "engine/dbf/free_table.h"
 #include "import/catalogue_values.h"
 #include "import/code_page_precheck.h"
+#include "import/copy_gates.h"
+#include "import/export_code_page.h"
 #include "platform/ui/dialogs.h"
 #include "shared/file_ops.h"
 #include "shared/run/dictionary_tables.h"
@@ -22,15 +22,6 @@ using platform::ui::MessageKind;
 using platform::ui::showMessage;
 
 const std::string kCannotRun = "POZOR ! Import údajov nie je možné previesť !\r\r";
-
-std::string nowText(const char* format) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, format, &tm);
-  return buf;
-}
 
 std::string trimmed(const std::string& s) { return std::string(engine::trimBlanks(s)); }
 
@@ -127,13 +118,7 @@ bool ImportRun::preconditions() {
 }
 
 int ImportRun::Import() {
-  // Every DOS table of the run is read in the export's page; the engine's setting is the
-  // process's, so the page it had is restored however the run ends.
-  struct ScopedOemCodePage {
-    const platform::CodePage before = engine::dbf::oemCodePage();
-    explicit ScopedOemCodePage(platform::CodePage page) { engine::dbf::setOemCodePage(page); }
-    ~ScopedOemCodePage() { engine::dbf::setOemCodePage(before); }
-  } pageOfTheRun(options_.exportCodePage);
+  const ScopedExportCodePage pageOfTheRun(options_.exportCodePage);
   if (!preconditions()) return kNotStarted;
   if (options_.report) {
     if (!options_.report->open()) {
@@ -146,9 +131,7 @@ int ImportRun::Import() {
 
   view_.setBusy(true);
   protocol_.pLogRunStart();
-  protocol_.add(textRecord(RecordKind::RunHeader, "IMPORT ÚDAJOV zo dňa " +
-                                                      nowText("%d.%m.%Y") + " čas " +
-                                                      nowText("%H:%M:%S")));
+  protocol_.add(textRecord(RecordKind::RunHeader, runTitle("IMPORT ÚDAJOV")));
   protocol_.add(textRecord(RecordKind::RunHeader,
                            "Vstupný adresár DOS      : " + trimmed(view_.dirImportText())));
   protocol_.add(textRecord(RecordKind::RunHeader,
@@ -256,8 +239,7 @@ void ImportRun::importOrganization() {
         RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :", Status::pending()));
     // The catalogue's values become directory names, file names and SQL text: a value that
     // would lead anywhere else refuses the row before anything is created for it.
-    auto refusal = refuseCatalogueRow(Ico, Por, Rok);
-    if (!refusal) refusal = refuseSharedDictionary(Ico, Por, Rok, organizationCodes_, years_);
+    const auto refusal = catalogueRows_.take(Ico, Por, Rok);
     if (refusal) {
       protocol_.complete(heading, Status::refused(refusal->protocolLine));
       protocol_.add(textRecord(RecordKind::Message, "  " + refusal->protocolLine,
@@ -267,8 +249,6 @@ void ImportRun::importOrganization() {
       return;
     }
     const std::string yyyy = fourDigitYear(catalogueYear(Rok));
-    organizationCodes_.emplace(Ico, Por);
-    years_.emplace(Ico, yyyy);
 
     const std::filesystem::path icoFile = data_.organizationFile(Ico);
     // The organization's connection stays open from one of its years to the next.
@@ -349,22 +329,16 @@ void ImportRun::importYear(const std::string& Ico, const std::string& Por, const
 }
 
 void ImportRun::transferYearTables(const std::string& Por, const std::string& YY) {
-  // The status of each table's transfer, for the tables that depend on it.
-  std::map<std::string, Status, std::less<>> copied;
-  std::set<std::string, std::less<>> ran;
+  CopyGates gates;
   for (const runmodel::DictionaryTable& table :
        runmodel::importedTables(runmodel::DictionaryKind::Year)) {
     const std::string source = runmodel::dosTableName(table, Por, YY);
-    if (!table.dependsOn.empty() && !ran.count(table.dependsOn)) {
-      // Lines without their documents or cards would hang in the air: not copied.
-      transfer_.skipTransfer(source,
-                             "Neprenesené, tabuľka " + std::string(table.dependsOn) +
-                                 " nebola prenesená !",
-                             copied[std::string(table.dependsOn)].countsAsFailure());
-    } else if (transfer_.BatchMoveExecute(source, std::string(table.table), "Rok")) {
-      ran.insert(std::string(table.table));
-    }
-    copied[std::string(table.table)] = transfer_.lastStatus();
+    bool ran = false;
+    if (const auto skip = gates.skipOf(table))
+      transfer_.skipTransfer(source, skip->message, skip->becauseOfFailure);
+    else
+      ran = transfer_.BatchMoveExecute(source, std::string(table.table), "Rok");
+    gates.ended(table, transfer_.lastStatus(), ran);
     view_.ProgressBarPlus(1);
   }
 }

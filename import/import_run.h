@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "import/catalogue_values.h"
 #include "import/import_data.h"
 #include "import/import_paths.h"
 #include "import/import_protocol.h"
@@ -94,8 +95,7 @@ class ImportRun {
   // The dictionary files this run created: only these count as created when met again.
   std::set<std::filesystem::path> created_;
   // The catalogue rows met so far: the sequence code of each organization, its years.
-  std::map<std::string, std::string> organizationCodes_;
-  std::set<std::pair<std::string, std::string>> years_;
+  CatalogueRows catalogueRows_;
 };
 
 }  // namespace brvimp

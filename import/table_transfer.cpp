@@ -8,6 +8,7 @@
 #include "engine/base/text.h"
 #include "engine/components/ads_content_check.h"
 #include "engine/dbf/file_lookup.h"
+#include "import/field_pairing.h"
 #include "platform/ui/dialogs.h"
 
 namespace brvimp {
@@ -36,7 +37,8 @@ std::string replaceAllNoCase(const std::string& text, const std::string& what,
 // The directory that holds T, for the messages of fOpenTable.
 std::string placeOf(const TAdsTable& T) { return T.DatabasePath() + "/" + T.TableName; }
 
-// The engine's error code of a failure, 0 when it is not an engine error.
+}  // namespace
+
 int engineCodeOf(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
@@ -56,8 +58,6 @@ std::string failureText(const std::exception_ptr& failure) {
     return "unknown error";
   }
 }
-
-}  // namespace
 
 TableTransfer::TableTransfer(ImportProtocol& protocol, ImportView& view, TfData& data)
     : protocol_(protocol), view_(view), data_(data) {
@@ -201,6 +201,7 @@ bool TableTransfer::BatchMoveExecute(const std::string& OldName, const std::stri
   if (!fOpenTable(tNew, message, &code)) {
     status = Status::failed(message, code);
   } else {
+    record.droppedFields = droppedSourceFields(*tOld.Handle(), *tNew.Handle());
     std::exception_ptr failure;
     AdsBatchMove.Source = &tOld;
     AdsBatchMove.Destination = &tNew;

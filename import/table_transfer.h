@@ -3,6 +3,7 @@
 // record counts and the content, and write one table transfer line to the protocol.
 #pragma once
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ class TableTransfer {
   TfData& data_;
   runmodel::Status lastStatus_;
 };
+
+// The engine's error code of a failure, 0 when it is not an engine error; its message.
+int engineCodeOf(const std::exception_ptr& failure);
+std::string failureText(const std::exception_ptr& failure);
 
 // The message of a copy whose counts are equal but whose content is not.
 inline constexpr const char* kContentDiffers = "Obsah záznamov nesúhlasí !";

@@ -27,18 +27,12 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using platform::CodePage;
 using test_support::ImportLayout;
+using test_support::clearLanguageDriver;
 using test_support::readFile;
 
 void writeSettings(const ImportLayout& layout, const std::string& extraLines) {
   std::ofstream(layout.installDir() / "brvn.ini", std::ios::trunc)
       << "[OPTIONS]\r\nPathDat=" << layout.pathDat() << "\r\n" << extraLines;
-}
-
-// The DOS module records no code page in its tables: header byte 29 stays 0.
-void clearLanguageDriver(const fs::path& dbf) {
-  std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(29);
-  f.put('\0');
 }
 
 // An organizations catalogue whose names are written in Kamenický, as the DOS module writes it.

@@ -25,6 +25,14 @@ inline std::string readFile(const std::filesystem::path& file) {
 }
 
 // The lines of a text, without their line ends ("\n" or "\r\n").
+// The DOS module records no code page in its tables: header byte 29 stays 0, whatever page
+// a table made in a test was written in.
+inline void clearLanguageDriver(const std::filesystem::path& dbf) {
+  std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(29);
+  f.put('\0');
+}
+
 inline std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

@@ -63,4 +63,19 @@ JsonObject& JsonObject::seconds(std::string_view name, double value) {
   return *this;
 }
 
+JsonObject& JsonObject::raw(std::string_view name, std::string_view json) {
+  key(name);
+  body_ += json;
+  return *this;
+}
+
+std::string jsonArray(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (const std::string& value : values) {
+    if (out.size() > 1) out += ',';
+    out += value;
+  }
+  return out + "]";
+}
+
 }  // namespace runmodel

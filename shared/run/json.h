@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runmodel {
 
@@ -19,11 +20,16 @@ class JsonObject {
   // null when empty
   JsonObject& number(std::string_view key, std::optional<long long> value);
   JsonObject& seconds(std::string_view key, double value);  // three decimals
+  // `json` as it is: an array or object made by this class or jsonArray.
+  JsonObject& raw(std::string_view key, std::string_view json);
   std::string str() const { return body_ + "}"; }
 
  private:
   void key(std::string_view key);
   std::string body_ = "{";
 };
+
+// A JSON array of the given JSON values (each already JSON text).
+std::string jsonArray(const std::vector<std::string>& values);
 
 }  // namespace runmodel

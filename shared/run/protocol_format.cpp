@@ -147,14 +147,39 @@ std::string_view contentCheckName(ContentCheck check) {
   return "not checked";
 }
 
+namespace {
+
+std::string failureJson(const RecordFailure& f) {
+  JsonObject json;
+  json.number("record", f.record)
+      .text("field", f.field)
+      .text("value", f.value)
+      .text("reason", f.reason)
+      .number("code", static_cast<long long>(f.code));
+  if (f.earlierRecord) json.number("earlier_record", *f.earlierRecord).text("index", f.index);
+  return json.str();
+}
+
+}  // namespace
+
 std::string reportLine(const RunRecord& r) {
   JsonObject json;
   if (r.kind == RecordKind::TableTransfer) {
+    std::vector<std::string> dropped;
+    for (const std::string& field : r.droppedFields) dropped.push_back(jsonString(field));
     json.text("source", r.sourcePath)
         .text("destination", r.destinationPath)
         .number("source_count", r.sourceCount)
         .number("destination_count", r.destinationCount)
-        .text("content_check", contentCheckName(r.contentCheck));
+        .text("content_check", contentCheckName(r.contentCheck))
+        .raw("dropped_fields", jsonArray(dropped));
+    if (!r.recordFailures.empty()) {
+      std::vector<std::string> failures;
+      for (const RecordFailure& f : r.recordFailures) failures.push_back(failureJson(f));
+      json.raw("record_failures", jsonArray(failures));
+    }
+  } else if (r.kind == RecordKind::Message && !r.finding.empty()) {
+    json.text("finding", r.finding).text("text", r.text);
   } else if (r.kind == RecordKind::TableReindex) {
     json.text("dictionary", r.dictionary).text("table", r.table).text("action", r.action);
   } else {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace runmodel {
 
@@ -58,6 +59,18 @@ struct Status {
 // How the copied rows compared with the source's (import).
 enum class ContentCheck { NotChecked, Equal, Different };
 
+// One record of a DOS table that a copy would refuse (the export check lists every one).
+struct RecordFailure {
+  long long record = 0;  // the DOS table's record number
+  std::string field;     // the field whose value is refused; empty for a whole-row refusal
+  std::string value;     // the value as read, as text ("" for a null)
+  std::string reason;    // the engine's message
+  int code = 0;          // the engine's error code
+  // A duplicate key: the earlier record that holds the same key, and the unique index.
+  std::optional<long long> earlierRecord;
+  std::string index;
+};
+
 struct RunRecord {
   RecordKind kind = RecordKind::Message;
   // RunHeader, Heading, Message, Summary, Footer: the line's text (a heading's without its
@@ -72,12 +85,21 @@ struct RunRecord {
   std::string destinationPath;              // the destination table's full path
   std::optional<long long> destinationCount;  // none when no copy ran
   ContentCheck contentCheck = ContentCheck::NotChecked;
+  // Fields of the DOS table that no destination field takes: the copy pairs fields by name
+  // and leaves these out, and the content check compares only the destination's fields.
+  std::vector<std::string> droppedFields;
+  // The export check: every record the copy would refuse, in record order.
+  std::vector<RecordFailure> recordFailures;
 
   // TableReindex (and a reindex dictionary heading: dictionary only)
   std::string dictionary;  // the dictionary's directory or file
   std::string table;       // the table's name
   std::string action;      // what was done to it ("reindexed", "checked", ...)
   std::string detail;      // the reindex line's middle column
+
+  // Message: a finding a report names ("code_page", "index"), so that it is reported too;
+  // empty for a plain line.
+  std::string finding;
 
   Status status;
   double seconds = 0;  // how long the step took, when timed

@@ -1,6 +1,9 @@
 // Imports a generated DOS export with the import program's unattended mode (the real
-// brvimp10 --batch: dictionaries created, every table copied, counts and content compared) and
-// loads the same rows with a bare loader in the same run: each DOS table's decoded rows
+// brvimp10 --batch: dictionaries created, every table copied, counts and content compared),
+// checks the same export with brvimp10 --check before each import (target: at most 0.5 of the
+// import's wall-clock time; the check's scratch dictionaries where it puts them by default,
+// and, on a line of its own, on the work directory's disk), and loads the same rows with a
+// bare loader in the same run: each DOS table's decoded rows
 // inserted by one prepared SQLite statement into a table of the same columns and collations,
 // the destination's indexes built after the load, one transaction per table. Prints both
 // wall-clock and processor times, their ratio (target: at most 1.3 at 1,000,000 lines, 1.5
@@ -83,9 +86,12 @@ void makeInstallation(const fs::path& root) {
       << "[OPTIONS]\r\nPathDat=" << (root / "DATA").string() << "/\r\n";
 }
 
-int runImport(const fs::path& root, const fs::path& exportDir) {
-  const std::string command = "cd '" + (root / "work").string() + "' && XDG_RUNTIME_DIR='" +
-                              (root / "run").string() + "' '" BRVIMP10_PATH "' --batch" +
+// `mode`: "--batch" (the import) or "--check"; `environment` goes before the command.
+int runImport(const fs::path& root, const fs::path& exportDir, const std::string& mode = "--batch",
+              const std::string& environment = "") {
+  const std::string command = "cd '" + (root / "work").string() + "' && " + environment +
+                              " XDG_RUNTIME_DIR='" + (root / "run").string() + "' '" BRVIMP10_PATH
+                              "' " + mode +
                               " --install-dir '" + (root / "BRVN2018").string() + "'" +
                               " --dos-dir '" + exportDir.string() + "' --code-page-ok" +
                               " --report '" + (root / "report.jsonl").string() + "'" +
@@ -235,9 +241,27 @@ int main(int argc, char** argv) {
     std::printf("export: %ld records (%ld extra receipt lines)\n", exportRows(exportDir), size);
 
     Measure import{1e300, 0, 0, 1e300}, bare{1e300, 0, 0, 1e300};
+    Measure check{1e300, 0, 0, 1e300}, checkOnDisk{1e300, 0, 0, 1e300};
+    auto keepBest = [](Measure& best, const Measure& round) {
+      best.seconds = std::min(best.seconds, round.seconds);
+      best.cpuSeconds = std::min(best.cpuSeconds, round.cpuSeconds);
+      best.peakKiB = std::max(best.peakKiB, round.peakKiB);
+    };
     for (int round = 0; round < rounds; ++round) {
       fs::remove_all(work / "DATA" / "BRVN-D10");
       fs::remove(work / "work" / "brvimp10.log");
+      // The export is whole, so the check predicts an import without failures.
+      const Measure c = inChild([&] { return runImport(work, exportDir, "--check"); });
+      const Measure d = inChild([&] {
+        return runImport(work, exportDir, "--check", "TMPDIR='" + work.string() + "'");
+      });
+      if (c.status != 0 || d.status != 0) {
+        std::fprintf(stderr, "brvimp10 --check ended with %d, %d; see %s\n", c.status, d.status,
+                     (work / "import.out").c_str());
+        return 1;
+      }
+      keepBest(check, c);
+      keepBest(checkOnDisk, d);
       const Measure i = inChild([&] { return runImport(work, exportDir); });
       if (i.status != 0) {
         std::fprintf(stderr, "brvimp10 --batch ended with %d; see %s\n", i.status,
@@ -270,6 +294,19 @@ int main(int argc, char** argv) {
     bench::printResult("import / bare loader, " + std::to_string(size) + " lines",
                        {import.seconds, import.cpuSeconds}, {bare.seconds, bare.cpuSeconds},
                        target);
+    std::printf("  brvimp10 --check   %7.2f s wall  %7.2f s cpu  peak RSS %6ld KiB  (scratch in "
+                "shared memory)\n",
+                check.seconds, check.cpuSeconds, check.peakKiB);
+    std::printf("  brvimp10 --check   %7.2f s wall  %7.2f s cpu  peak RSS %6ld KiB  (scratch on "
+                "the work directory's disk)\n",
+                checkOnDisk.seconds, checkOnDisk.cpuSeconds, checkOnDisk.peakKiB);
+    std::printf("  ratio (check / import) %.2f wall, %.2f cpu; scratch on disk %.2f wall  "
+                "(target: at most 0.50)\n",
+                check.seconds / import.seconds, check.cpuSeconds / import.cpuSeconds,
+                checkOnDisk.seconds / import.seconds);
+    bench::printResult("check / import, " + std::to_string(size) + " lines",
+                       {check.seconds, check.cpuSeconds}, {import.seconds, import.cpuSeconds},
+                       0.5);
   }
   fs::remove_all(work);
   return 0;

@@ -184,6 +184,7 @@ TEST(ReportLine, StatusIsTheRecordsNotTheText) {
   EXPECT_EQ(reportLine(r),
             R"({"source":"/dos/k118cale.dbf","destination":"/win/12345678/ROK-2018/cis_ale",)"
             R"("source_count":3,"destination_count":2,"content_check":"not checked",)"
+            R"("dropped_fields":[],)"
             R"("status":"failed","code":0,"message":"Počty záznamov nesúhlasia !","seconds":0.000})");
   r = transfer(std::nullopt, "", Status::skipped("Pôvodný súbor neexistuje !", true));
   EXPECT_NE(reportLine(r).find(R"("source_count":null,"destination_count":null)"),
@@ -200,6 +201,28 @@ TEST(ReportLine, StatusIsTheRecordsNotTheText) {
             R"({"dictionary":"/win/12345678/ROK-2018/bvicorok.add","table":"cis_poh",)"
             R"("action":"reindexed","status":"ok","code":null,"message":"","seconds":0.000})");
   EXPECT_EQ(reportLine(textRecord(RecordKind::Heading, "x")), "");
+}
+
+TEST(ReportLine, DroppedFieldsRefusedRecordsAndFindings) {
+  RunRecord r = transfer(3, "x", Status::failed("duplicate", 7057), 0);
+  r.droppedFields = {"EXTRA", "Q\""};
+  r.recordFailures.push_back({2, "kNaz", "dlhý", "too long", 7200, std::nullopt, ""});
+  r.recordFailures.push_back({3, "a;b", "1;x", "again", 7057, 1, "A_B"});
+  const std::string line = reportLine(r);
+  EXPECT_NE(line.find(R"("dropped_fields":["EXTRA","Q\""],)"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("record_failures":[{"record":2,"field":"kNaz","value":"dlhý",)"
+                      R"("reason":"too long","code":7200},{"record":3,"field":"a;b",)"
+                      R"("value":"1;x","reason":"again","code":7057,"earlier_record":1,)"
+                      R"("index":"A_B"}],"status":"failed","code":7057)"),
+            std::string::npos)
+      << line;
+
+  RunRecord finding = textRecord(RecordKind::Message, "  KAMENICKY", Status::refused("page"));
+  EXPECT_EQ(reportLine(finding), "");  // a plain line is not reported
+  finding.finding = "code_page";
+  EXPECT_EQ(reportLine(finding),
+            R"({"finding":"code_page","text":"  KAMENICKY","status":"refused","code":null,)"
+            R"("message":"page","seconds":0.000})");
 }
 
 }  // namespace

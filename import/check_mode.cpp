@@ -1,0 +1,195 @@
+#include "import/check_mode.h"
+
+#include <sodium.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "engine/settings/settings.h"
+#include "import/batch_mode.h"
+#include "import/error_report.h"
+#include "import/export_check.h"
+#include "import/export_code_page.h"
+#include "import/import_paths.h"
+#include "platform/executable.h"
+#include "platform/ui/dialogs.h"
+#include "shared/installation_directory.h"
+#include "shared/run/password_settings.h"
+#include "shared/run/protocol_format.h"
+#include "shared/run/report_file.h"
+
+namespace brvimp {
+
+namespace {
+
+using platform::ui::MessageKind;
+
+// The scratch dictionaries are thrown away with their directory, so their passwords are
+// hashed at the least cost the hash allows: the import's deliberately slow hash would only
+// slow the check down.
+const engine::PasswordHashCost kScratchPasswordHashCost{crypto_pwhash_OPSLIMIT_MIN,
+                                                        crypto_pwhash_MEMLIMIT_MIN};
+
+const char* const kUsage =
+    "usage: brvimp10 --check [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
+    "[--code-page NAME] [--code-page-ok]";
+
+// Prints each record of the check as a protocol line once it is complete.
+class LinePrinter : public runmodel::RecordObserver {
+ public:
+  explicit LinePrinter(std::ostream& out) : out_(out) {}
+  void recordAdded(std::size_t, const runmodel::RunRecord& record) override { print(record); }
+  void recordUpdated(std::size_t, const runmodel::RunRecord& record) override { print(record); }
+
+ private:
+  void print(const runmodel::RunRecord& record) {
+    if (record.status.kind == runmodel::StatusKind::Pending) return;
+    out_ << runmodel::protocolLine(record, runmodel::ProtocolLayout::Import) << '\n' << std::flush;
+  }
+  std::ostream& out_;
+};
+
+// A private directory for the scratch dictionaries, removed with everything in it.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (parent() / "brvimp10-check.XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  // $TMPDIR when set; else shared memory, where the scratch copies cost no disk writes and no
+  // syncs; else the system's temporary directory.
+  static std::filesystem::path parent() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+  }
+
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+bool isCheckCommandLine(int argc, char** argv) {
+  return argc > 1 && std::strcmp(argv[1], "--check") == 0;
+}
+
+std::optional<BatchOptions> parseCheckOptions(const std::vector<std::string>& args,
+                                              std::string& error) {
+  auto options = parseBatchOptions(args, error);
+  if (options && options->deleteData) {
+    error = "--delete-data is no option of --check";
+    return std::nullopt;
+  }
+  return options;
+}
+
+int runExportCheck(int argc, char** argv) {
+  std::string error;
+  const auto options = parseCheckOptions(std::vector<std::string>(argv + 2, argv + argc), error);
+  if (!options) {
+    std::cerr << "brvimp10: " << error << '\n' << kUsage << '\n';
+    return runmodel::kExitRefused;
+  }
+  platform::ui::ConsoleDialogService console(std::cerr, platform::ui::MessageAnswer::Yes);
+  platform::ui::ScopedDialogService dialogs(console);
+
+  // The installation as the import finds it; its data directory is only read.
+  if (const auto problem = runmodel::passwordSettingsProblem()) {
+    platform::ui::showMessage(MessageKind::Error, *problem);
+    return runmodel::kExitRefused;
+  }
+  const BatchEnvironment environment = defaultBatchEnvironment();
+  const shared::InstallationDirectory installation =
+      shared::findInstallationDirectory(environment.programPath, options->installDir);
+  if (installation.directory.empty()) {
+    platform::ui::showMessage(MessageKind::Error, installation.problem);
+    return runmodel::kExitRefused;
+  }
+  const PathsResult established = establishPaths(withSeparator(installation.directory));
+  if (!established.paths) {
+    platform::ui::showMessage(MessageKind::Error, established.errorMessage);
+    return runmodel::kExitRefused;
+  }
+  const ImportPaths& paths = *established.paths;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(paths.PathDat, ec)) {
+    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
+    return runmodel::kExitRefused;
+  }
+  std::string exportDir;
+  if (options->dosDir) {
+    exportDir = withSeparator(*options->dosDir);
+  } else {
+    const std::vector<std::string> found = findExportDirectories(environment.drives);
+    if (found.empty()) {
+      platform::ui::showMessage(MessageKind::Warning, noExportDirectoryMessage());
+      return runmodel::kExitRefused;
+    }
+    exportDir = found.front();
+  }
+
+  const CodePageSetting codePage = exportCodePage(paths.PathRoot, options->codePage);
+  if (!codePage.codePage) {
+    platform::ui::showMessage(MessageKind::Error, codePage.error);
+    return runmodel::kExitRefused;
+  }
+  const ScopedExportCodePage pageOfTheRun(*codePage.codePage);
+
+  const ScratchDirectory scratch;
+  if (scratch.path().empty()) {
+    std::cerr << "brvimp10: no private temporary directory for the check: "
+              << std::strerror(errno) << '\n';
+    return runmodel::kExitRefused;
+  }
+  // The scratch dictionaries are thrown away: their passwords need no costly hash.
+  engine::setPasswordHashCost(kScratchPasswordHashCost);
+  const std::string scratchRoot = withSeparator(scratch.path());
+  const ErrorReporter reporter(scratchRoot, "", "");
+  TfData data(reporter, scratch.path());
+  data.PathDat = scratchRoot;
+  data.PathWin = scratchRoot + "BRVN-D10/";
+
+  runmodel::RunProtocol protocol;
+  LinePrinter printer(std::cout);
+  protocol.addObserver(&printer);
+  std::optional<runmodel::ReportFile> report;
+  std::optional<runmodel::ReportRecorder> reportRecorder;
+  if (options->reportFile) {
+    report.emplace(*options->reportFile);
+    if (!report->open()) {
+      std::cerr << "brvimp10: " << report->error() << '\n';
+      return runmodel::kExitRefused;
+    }
+    reportRecorder.emplace(*report);
+    protocol.addObserver(&*reportRecorder);
+  }
+
+  ExportCheck check(protocol, data,
+                    {exportDir, paths, options->codePageOk, *codePage.codePage});
+  check.run();
+  protocol.removeObserver(&printer);
+  if (reportRecorder) protocol.removeObserver(&*reportRecorder);
+  const runmodel::RunOutcomes& outcomes = check.outcomes();
+  for (const std::string& failure : outcomes.failures())
+    std::cerr << "brvimp10: " << failure << '\n';
+  if (report && !report->close()) {
+    std::cerr << "brvimp10: " << report->error() << '\n';
+    return outcomes.refused() ? runmodel::kExitRefused : runmodel::kExitFailed;
+  }
+  if (report) std::cout << "Report: " << report->path().string() << '\n';
+  return outcomes.exitStatus();
+}
+
+}  // namespace brvimp
