@@ -1,15 +1,22 @@
 #include "shared/run/run_outcomes.h"
 
+#include <algorithm>
+
 #include "shared/run/text_columns.h"
 
 namespace runmodel {
 
 void RunOutcomes::note(const RunRecord& record) {
   if (!record.status.countsAsFailure()) return;
-  std::string what = record.text;
+  // A protocol line's text is indented for its column; the failure is said on a line of its own.
+  std::string what = record.text.substr(std::min(record.text.find_first_not_of(' '),
+                                                 record.text.size()));
   if (!record.source.empty()) what = record.source;
   if (!record.table.empty()) what = record.dictionary + "/" + record.table;
-  if (!record.status.message.empty()) what += ": " + record.status.message;
+  // A finding's line is often its message too: say it once.
+  const std::string& message = record.status.message;
+  if (!message.empty() && message != record.text)
+    what += (what.ends_with(':') ? " " : ": ") + message;
   failures_.push_back(printableLine(what));
 }
 

@@ -107,6 +107,14 @@ TEST(LineStyleAndOutcomes, ComeFromTheStatus) {
   RunOutcomes messageOnly;
   messageOnly.failure("triggers could not be switched on");
   EXPECT_EQ(messageOnly.exitStatus(), kExitFailed);
+  // A line whose message is its own text is named once, without its indentation.
+  RunOutcomes finding;
+  finding.note(textRecord(RecordKind::Message, "  Adresár nie je prázdny !",
+                          Status::refused("  Adresár nie je prázdny !")));
+  EXPECT_EQ(finding.failures(), std::vector<std::string>{"Adresár nie je prázdny !"});
+  RunOutcomes withReason;
+  withReason.note(textRecord(RecordKind::Heading, "  ROK 2018 :", Status::failed("I/O", 7008)));
+  EXPECT_EQ(withReason.failures(), std::vector<std::string>{"ROK 2018 : I/O"});
   RunOutcomes refused;
   refused.failure("x");
   refused.refuse("another instance");
