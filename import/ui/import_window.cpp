@@ -66,12 +66,10 @@ QLabel* makeCaption(QWidget* parent, const char* text, const QRect& geometry) {
 class CheckLines : public runmodel::RecordObserver {
  public:
   explicit CheckLines(platform::ui::ProtocolList& list) : list_(list) {}
-  void recordAdded(std::size_t index, const runmodel::RunRecord& record) override {
+  void recordAdded(std::size_t, const runmodel::RunRecord& record) override {
+    // Records are only ever appended, so each is the list's next row.
     const ProtocolLine line = importLine(record);
-    if (static_cast<int>(index) == list_.count())
-      list_.appendLine(line.text, line.style);
-    else
-      list_.replaceLine(static_cast<int>(index), line.text, line.style);
+    list_.appendLine(line.text, line.style);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   void recordUpdated(std::size_t index, const runmodel::RunRecord& record) override {

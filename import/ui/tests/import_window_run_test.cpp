@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/settings/settings.h"
 #include "import/ui/import_window.h"
 #include "import/ui/tests/window_support.h"
 #include "platform/ini.h"
@@ -310,6 +311,7 @@ TEST_F(ImportWindowRunTest, TheExportCheckShowsItsVerdictAndWritesNothing) {
     enabledDuringCheck = enabledDuringCheck || window_->bbImport->isEnabled() ||
                          window_->bbKontrola->isEnabled() || window_->bbKoniec->isEnabled();
   });
+  const engine::PasswordHashCost costBefore = engine::passwordHashCost();
   dialogs_.clear();
   window_->bbKontrola->click();
   auto messages = dialogs_.messages();
@@ -322,6 +324,10 @@ TEST_F(ImportWindowRunTest, TheExportCheckShowsItsVerdictAndWritesNothing) {
   EXPECT_TRUE(window_->bbKontrola->isEnabled());
   EXPECT_TRUE(window_->bbKoniec->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The scratch dictionaries' cheap password hash ends with the check: an import after it
+  // hashes at the import's own cost.
+  EXPECT_EQ(engine::passwordHashCost().opsLimit, costBefore.opsLimit);
+  EXPECT_EQ(engine::passwordHashCost().memLimit, costBefore.memLimit);
 
   // The check's lines in place of the log's, drawn as their records say.
   const auto lines = window_->ListBox->lines();
