@@ -1,19 +1,12 @@
 #include "import/check_mode.h"
 
-#include <sodium.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-#include "engine/settings/settings.h"
 #include "import/batch_mode.h"
-#include "import/error_report.h"
-#include "import/export_check.h"
 #include "import/export_code_page.h"
 #include "import/import_paths.h"
+#include "import/scratch_check.h"
 #include "platform/executable.h"
 #include "platform/ui/dialogs.h"
 #include "shared/installation_directory.h"
@@ -26,12 +19,6 @@ namespace brvimp {
 namespace {
 
 using platform::ui::MessageKind;
-
-// The scratch dictionaries are thrown away with their directory, so their passwords are
-// hashed at the least cost the hash allows: the import's deliberately slow hash would only
-// slow the check down.
-const engine::PasswordHashCost kScratchPasswordHashCost{crypto_pwhash_OPSLIMIT_MIN,
-                                                        crypto_pwhash_MEMLIMIT_MIN};
 
 const char* const kUsage =
     "usage: brvimp10 --check [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
@@ -50,33 +37,6 @@ class LinePrinter : public runmodel::RecordObserver {
     out_ << runmodel::protocolLine(record, runmodel::ProtocolLayout::Import) << '\n' << std::flush;
   }
   std::ostream& out_;
-};
-
-// A private directory for the scratch dictionaries, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (parent() / "brvimp10-check.XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  // $TMPDIR when set; else shared memory, where the scratch copies cost no disk writes and no
-  // syncs; else the system's temporary directory.
-  static std::filesystem::path parent() {
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return tmp;
-    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-    return std::filesystem::temp_directory_path();
-  }
-
-  std::filesystem::path path_;
 };
 
 }  // namespace
@@ -145,22 +105,6 @@ int runExportCheck(int argc, char** argv) {
     platform::ui::showMessage(MessageKind::Error, codePage.error);
     return runmodel::kExitRefused;
   }
-  const ScopedExportCodePage pageOfTheRun(*codePage.codePage);
-
-  const ScratchDirectory scratch;
-  if (scratch.path().empty()) {
-    std::cerr << "brvimp10: no private temporary directory for the check: "
-              << std::strerror(errno) << '\n';
-    return runmodel::kExitRefused;
-  }
-  // The scratch dictionaries are thrown away: their passwords need no costly hash.
-  engine::setPasswordHashCost(kScratchPasswordHashCost);
-  const std::string scratchRoot = withSeparator(scratch.path());
-  const ErrorReporter reporter(scratchRoot, "", "");
-  TfData data(reporter, scratch.path());
-  data.PathDat = scratchRoot;
-  data.PathWin = scratchRoot + "BRVN-D10/";
-
   runmodel::RunProtocol protocol;
   LinePrinter printer(std::cout);
   protocol.addObserver(&printer);
@@ -176,12 +120,16 @@ int runExportCheck(int argc, char** argv) {
     protocol.addObserver(&*reportRecorder);
   }
 
-  ExportCheck check(protocol, data,
-                    {exportDir, paths, options->codePageOk, *codePage.codePage});
-  check.run();
+  const ScratchCheckResult result = runCheckInScratch(
+      protocol, {exportDir, paths, options->codePageOk, *codePage.codePage});
   protocol.removeObserver(&printer);
   if (reportRecorder) protocol.removeObserver(&*reportRecorder);
-  const runmodel::RunOutcomes& outcomes = check.outcomes();
+  if (!result.outcomes) {
+    std::cerr << "brvimp10: " << result.problem << '\n';
+    if (report) report->close();
+    return runmodel::kExitRefused;
+  }
+  const runmodel::RunOutcomes& outcomes = *result.outcomes;
   for (const std::string& failure : outcomes.failures())
     std::cerr << "brvimp10: " << failure << '\n';
   if (report && !report->close()) {

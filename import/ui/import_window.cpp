@@ -11,6 +11,7 @@
 #include "import/delete_data.h"
 #include "import/export_code_page.h"
 #include "import/import_run.h"
+#include "import/scratch_check.h"
 #include "platform/named_mutex.h"
 #include "platform/executable.h"
 #include "platform/ui/dialogs.h"
@@ -58,6 +59,59 @@ QLabel* makeCaption(QWidget* parent, const char* text, const QRect& geometry) {
   label->setPalette(palette);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;
+}
+
+// The check's records as the list shows the import's: each record one line, drawn as its
+// status says, kept up to date as the record completes. The list holds the check's lines only.
+class CheckLines : public runmodel::RecordObserver {
+ public:
+  explicit CheckLines(platform::ui::ProtocolList& list) : list_(list) {}
+  void recordAdded(std::size_t, const runmodel::RunRecord& record) override {
+    // Records are only ever appended, so each is the list's next row.
+    const ProtocolLine line = importLine(record);
+    list_.appendLine(line.text, line.style);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void recordUpdated(std::size_t index, const runmodel::RunRecord& record) override {
+    const ProtocolLine line = importLine(record);
+    list_.replaceLine(static_cast<int>(index), line.text, line.style);
+  }
+
+ private:
+  platform::ui::ProtocolList& list_;
+};
+
+// The buttons disabled for as long as it lives, then as they were (one the start-up disabled
+// stays so).
+class ButtonsDisabled {
+ public:
+  explicit ButtonsDisabled(std::initializer_list<QPushButton*> buttons) {
+    for (QPushButton* button : buttons) {
+      before_.emplace_back(button, button->isEnabled());
+      button->setEnabled(false);
+    }
+  }
+  ~ButtonsDisabled() {
+    for (const auto& [button, enabled] : before_) button->setEnabled(enabled);
+  }
+  ButtonsDisabled(const ButtonsDisabled&) = delete;
+  ButtonsDisabled& operator=(const ButtonsDisabled&) = delete;
+
+ private:
+  std::vector<std::pair<QPushButton*, bool>> before_;
+};
+
+// What the import of the export would come to, as the window says it.
+std::pair<MessageKind, std::string> checkVerdict(const runmodel::RunOutcomes& outcomes) {
+  const std::string done = "Kontrola exportu ukončená !\r\r";
+  if (outcomes.refused())
+    return {MessageKind::Warning, done + "POZOR ! Import údajov by nebolo možné previesť !\r" +
+                                      outcomes.refusal()};
+  if (outcomes.anyFailure())
+    return {MessageKind::Warning,
+            done + "POZOR ! Import údajov by skončil s chybami (" +
+                std::to_string(outcomes.failures().size()) + ") ! Chyby sú v protokole."};
+  return {MessageKind::Information, done + "Import údajov by prebehol bez chýb."};
 }
 
 }  // namespace
@@ -132,6 +186,9 @@ void TfBrvnReinMain::createControls() {
   Panel3 = makePanel(this);
   bbImport = new QPushButton(QString::fromUtf8("&Import údajov"), Panel3);
   bbImport->setGeometry(15, 15, 98, 25);
+  // In the free space right of bbImport; "&Koniec" has the K, "&Vymazať údaje ..." the V.
+  bbKontrola = new QPushButton(QString::fromUtf8("Kontrola &exportu"), Panel3);
+  bbKontrola->setGeometry(121, 15, 98, 25);
   bbKoniec = new QPushButton(QString::fromUtf8("&Koniec"), Panel3);
   bbKoniec->setGeometry(651, 15, 65, 25);
   StatusBar = new QStatusBar(Panel3);
@@ -149,6 +206,7 @@ void TfBrvnReinMain::createControls() {
   VymazatUdaje = PopupMenu->addAction(QString::fromUtf8("&Vymazať údaje ..."));
 
   connect(bbImport, &QPushButton::clicked, this, [this] { bbImportClick(); });
+  connect(bbKontrola, &QPushButton::clicked, this, [this] { CheckExport(); });
   connect(bbKoniec, &QPushButton::clicked, this, [this] { bbKoniecClick(); });
   connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
   connect(VymazatUdaje, &QAction::triggered, this, [this] { VymazatUdajeClick(); });
@@ -214,6 +272,7 @@ void TfBrvnReinMain::DirImportExportRead() {
     showMessage(MessageKind::Warning, noExportDirectoryMessage());
     fDirImport->setEnabled(false);
     bbImport->setEnabled(false);
+    bbKontrola->setEnabled(false);
     cbCommon->setEnabled(false);
   } else {
     if (fDirImport->currentIndex() < 0) fDirImport->setCurrentIndex(0);
@@ -228,6 +287,7 @@ void TfBrvnReinMain::DirImportExportRead() {
   } else {
     showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths_ ? paths_->PathDat : ""));
     bbImport->setEnabled(false);
+    bbKontrola->setEnabled(false);
   }
 }
 
@@ -317,6 +377,42 @@ void TfBrvnReinMain::Import() {
     showMessage(MessageKind::Error, e.what());
   }
   StatusBar->clearMessage();
+}
+
+void TfBrvnReinMain::CheckExport() {
+  if (!paths_ || busy_) return;
+  // The import's code page, read at each check as at each run.
+  const CodePageSetting codePage = exportCodePage(paths_->PathRoot);
+  if (!codePage.codePage) {
+    showMessage(MessageKind::Error, codePage.error);
+    return;
+  }
+  const CheckOptions options{dirImportText(), *paths_, false, *codePage.codePage};
+
+  ListBox->resetStyledLines({});
+  runmodel::RunProtocol records;
+  CheckLines lines(*ListBox);
+  records.addObserver(&lines);
+  ScratchCheckResult result;
+  {
+    const ButtonsDisabled buttonsDisabled({bbImport, bbKontrola, bbKoniec});
+    setBusy(true);
+    try {
+      result = runCheckInScratch(records, options);
+    } catch (const std::exception& e) {
+      result.problem = e.what();
+    }
+    setBusy(false);
+  }
+  records.removeObserver(&lines);
+
+  if (!result.outcomes) {
+    showMessage(MessageKind::Error, "POZOR ! Kontrolu exportu nie je možné previesť !\r\r" +
+                                        result.problem);
+    return;
+  }
+  const auto [kind, text] = checkVerdict(*result.outcomes);
+  showMessage(kind, text);
 }
 
 void TfBrvnReinMain::VymazatUdajeClick() {

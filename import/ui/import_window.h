@@ -1,6 +1,6 @@
 // TfBrvnReinMain, the main window of brvimp10: the DOS export directory to import from, the
 // Windows data directory to import into, the protocol of the runs, the progress gauge, the
-// buttons "&Import údajov" and "&Koniec", the status bar with the program's version, and the
+// buttons "&Import údajov", "Kontrola &exportu" and "&Koniec", the status bar with the program's version, and the
 // popup menu with "&Vymazať údaje ...".
 //
 // The window is the front end of the import run: it implements ImportView for the run and
@@ -63,6 +63,11 @@ class TfBrvnReinMain : public QWidget, public ImportView, private ProtocolObserv
   // The run, started by the timer one second after "&Import údajov".
   void Import();
 
+  // "Kontrola &exportu": the export check of fDirImport against the installation, its lines
+  // in the list in place of those shown (the log file and the protocol stay as they are; the
+  // next import shows them again), its verdict in a message box.
+  void CheckExport();
+
   // The paths FormShow established (none before it, or when it failed).
   const std::optional<ImportPaths>& paths() const { return paths_; }
   const ImportProtocol& protocol() const { return protocol_; }
@@ -95,6 +100,7 @@ class TfBrvnReinMain : public QWidget, public ImportView, private ProtocolObserv
   platform::ui::ProtocolList* ListBox;
   QFrame* Panel3;
   QPushButton* bbImport;
+  QPushButton* bbKontrola;
   QPushButton* bbKoniec;
   QStatusBar* StatusBar;
   QLabel* StatusPanel0;  // the status bar's two panels, 350 and 200 wide

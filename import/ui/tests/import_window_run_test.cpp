@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/settings/settings.h"
 #include "import/ui/import_window.h"
 #include "import/ui/tests/window_support.h"
 #include "platform/ini.h"
@@ -48,6 +51,27 @@ std::size_t countLines(const fs::path& file) {
   std::size_t n = 0;
   for (std::string line; std::getline(in, line);) ++n;
   return n;
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry below `root` with what it holds: a file's bytes, a link's target, "" for a
+// directory.
+std::map<std::string, std::string> treeOf(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      tree[name] = "-> " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_regular_file())
+      tree[name] = bytesOf(entry.path());
+    else
+      tree[name] = "";
+  }
+  return tree;
 }
 
 class ImportWindowRunTest : public ::testing::Test {
@@ -253,6 +277,103 @@ TEST_F(ImportWindowRunTest, TheRunReadsTheExportsCodePageFromBrvnIni) {
   EXPECT_FALSE(fs::exists(install_.pathWin()));
 }
 
+TEST_F(ImportWindowRunTest, TheExportCheckShowsItsVerdictAndWritesNothing) {
+  // The button stands right of "&Import údajov" in the bottom panel, which keeps its places.
+  const TfBrvnReinMain& w = *window_;
+  EXPECT_EQ(w.bbKontrola->parentWidget(), w.Panel3);
+  EXPECT_EQ(w.bbImport->geometry(), QRect(15, 15, 98, 25));
+  EXPECT_EQ(w.bbKoniec->geometry(), QRect(w.ListBox->geometry().right() + 1 - 65, 15, 65, 25));
+  const QRect check = w.bbKontrola->geometry();
+  EXPECT_EQ(check.top(), 15);
+  EXPECT_EQ(check.height(), 25);
+  EXPECT_GT(check.left(), w.bbImport->geometry().right());
+  EXPECT_LT(check.right(), w.bbKoniec->geometry().left());
+  EXPECT_EQ(w.bbKontrola->text(), QString::fromUtf8("Kontrola &exportu"));
+  // At the smallest size too.
+  window_->resize(window_->minimumSize());
+  QCoreApplication::processEvents();
+  EXPECT_LT(check.right(), w.bbKoniec->geometry().left());
+  EXPECT_EQ(w.bbKontrola->geometry(), check);
+
+  // An earlier run's log, shown in the list.
+  const fs::path log = install_.workDir() / "brvimp10.log";
+  { std::ofstream(log, std::ios::binary) << "IMPORT ÚDAJOV zo dňa 01.12.2026 čas 10:00:00\r\n"
+                                         << kSeparator << "\r\n"; }
+  window_ = install_.window();
+  showAndSettle(*window_);
+  ASSERT_EQ(window_->ListBox->count(), 2);
+  const std::string logBefore = bytesOf(log);
+  const auto treeBefore = treeOf(install_.root());
+
+  // Whether any button could be clicked while the check's lines were being added.
+  bool enabledDuringCheck = false;
+  QObject::connect(window_->ListBox->model(), &QAbstractItemModel::rowsInserted, [&] {
+    enabledDuringCheck = enabledDuringCheck || window_->bbImport->isEnabled() ||
+                         window_->bbKontrola->isEnabled() || window_->bbKoniec->isEnabled();
+  });
+  const engine::PasswordHashCost costBefore = engine::passwordHashCost();
+  dialogs_.clear();
+  window_->bbKontrola->click();
+  auto messages = dialogs_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+  EXPECT_TRUE(messages[0].text.starts_with("Kontrola exportu ukončená !\r\rPOZOR ! Import "
+                                           "údajov by skončil s chybami (")) << messages[0].text;
+  EXPECT_FALSE(enabledDuringCheck);
+  EXPECT_TRUE(window_->bbImport->isEnabled());
+  EXPECT_TRUE(window_->bbKontrola->isEnabled());
+  EXPECT_TRUE(window_->bbKoniec->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The scratch dictionaries' cheap password hash ends with the check: an import after it
+  // hashes at the import's own cost.
+  EXPECT_EQ(engine::passwordHashCost().opsLimit, costBefore.opsLimit);
+  EXPECT_EQ(engine::passwordHashCost().memLimit, costBefore.memLimit);
+
+  // The check's lines in place of the log's, drawn as their records say.
+  const auto lines = window_->ListBox->lines();
+  ASSERT_GT(lines.size(), 10u);
+  EXPECT_TRUE(lines[0].starts_with("KONTROLA EXPORTU zo dňa ")) << lines[0];
+  EXPECT_EQ(lines[1], "Vstupný adresár DOS      : " + install_.exportDirText('d'));
+  EXPECT_TRUE(linesWith(lines, "01.12.2026").empty());
+  int nopoRow = -1;
+  for (int row = 0; row < window_->ListBox->count(); ++row)
+    if (contains(lines[static_cast<std::size_t>(row)], "k218nopo.dbf")) nopoRow = row;
+  ASSERT_GE(nopoRow, 0);
+  EXPECT_TRUE(contains(lines[static_cast<std::size_t>(nopoRow)], "  Chyba ! "));
+  EXPECT_EQ(static_cast<int>(window_->ListBox->styleAt(nopoRow)),
+            static_cast<int>(LineStyle::BoldRed));
+  const auto cale = linesWith(lines, "k118cale.dbf");
+  ASSERT_EQ(cale.size(), 1u);
+  EXPECT_TRUE(cale[0].ends_with("Ok")) << cale[0];
+
+  // Nothing written: the log to the byte, the installation, the data directory, the export and
+  // the working directory as they were; the window's own protocol is the log's still.
+  EXPECT_EQ(bytesOf(log), logBefore);
+  EXPECT_EQ(treeOf(install_.root()), treeBefore);
+  EXPECT_EQ(window_->protocol().lines().size(), 2u);
+
+  // The next import shows the log's lines again below its own.
+  messages = runFromTheButton();
+  ASSERT_EQ(messages.back().text, kDone);
+  EXPECT_EQ(linesWith(window_->ListBox->lines(), "01.12.2026").size(), 1u);
+
+  // With the data directory filled, the check predicts the import's refusal, and still writes
+  // nothing.
+  const std::string logAfterImport = bytesOf(log);
+  const auto treeAfterImport = treeOf(install_.root());
+  dialogs_.clear();
+  window_->bbKontrola->click();
+  messages = dialogs_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+  EXPECT_TRUE(messages[0].text.starts_with("Kontrola exportu ukončená !\r\rPOZOR ! Import "
+                                           "údajov by nebolo možné previesť !\r"))
+      << messages[0].text;
+  EXPECT_TRUE(contains(messages[0].text, "nie je prázdny")) << messages[0].text;
+  EXPECT_EQ(bytesOf(log), logAfterImport);
+  EXPECT_EQ(treeOf(install_.root()), treeAfterImport);
+}
+
 TEST(ImportWindowCleanRun, AnExportWithoutFaultsEndsWithEveryLineOk) {
   platform::testing::ScriptedDialogs dialogs;
   Installation install;
@@ -263,6 +384,13 @@ TEST(ImportWindowCleanRun, AnExportWithoutFaultsEndsWithEveryLineOk) {
   const auto window = install.window();
   showAndSettle(*window);
   ASSERT_TRUE(window->bbImport->isEnabled());
+  // The check foretells it.
+  window->bbKontrola->click();
+  ASSERT_EQ(dialogs.messages().size(), 1u);
+  EXPECT_EQ(dialogs.messages()[0].kind, MessageKind::Information);
+  EXPECT_EQ(dialogs.messages()[0].text,
+            "Kontrola exportu ukončená !\r\rImport údajov by prebehol bez chýb.");
+  dialogs.clear();
   dialogs.queueAnswer(MessageAnswer::Yes);
   window->bbImport->click();
   ASSERT_TRUE(waitUntil([&] { return dialogs.messages().size() >= 2; }, 120000));
