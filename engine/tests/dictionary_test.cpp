@@ -169,10 +169,13 @@ TEST_F(DictionaryTest, AnUnknownNameProvesNoPasswordOfTheAdministrator) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(file().c_str(), &db));
-    store::Statement set(db, "UPDATE _dd_users SET password_hash = ?1 WHERE is_admin = 1");
-    set.bind(1, Value{std::string(foreign)});
-    set.run();
-    sqlite3_close(db);
+    {
+      // Finalized before the close: a connection with a live statement is not closed.
+      store::Statement set(db, "UPDATE _dd_users SET password_hash = ?1 WHERE is_admin = 1");
+      set.bind(1, Value{std::string(foreign)});
+      set.run();
+    }
+    ASSERT_EQ(SQLITE_OK, sqlite3_close(db));
   }
   EXPECT_EQ(code::LoginFailed, errorCode([&] { Dictionary::open(file(), "nikto", "Heslo-F"); }));
   EXPECT_FALSE(store::passwordKnownToMatch(foreign, "Heslo-F"));
