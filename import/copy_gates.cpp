@@ -18,4 +18,14 @@ void CopyGates::ended(const runmodel::DictionaryTable& table, const runmodel::St
   if (ran) ran_.insert(std::string(table.table));
 }
 
+void forEachYearTable(const std::string& Por, const std::string& YY, const YearTableStep& step,
+                      const std::function<runmodel::Status()>& lastStatus) {
+  CopyGates gates;
+  for (const runmodel::DictionaryTable& table :
+       runmodel::importedTables(runmodel::DictionaryKind::Year)) {
+    const bool ran = step(table, runmodel::dosTableName(table, Por, YY), gates.skipOf(table));
+    gates.ended(table, lastStatus(), ran);
+  }
+}
+
 }  // namespace brvimp

@@ -4,6 +4,7 @@
 // skips the import makes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,5 +27,16 @@ class CopyGates {
   std::map<std::string, runmodel::Status, std::less<>> status_;
   std::set<std::string, std::less<>> ran_;
 };
+
+// One step of a year's tables: copies the table from `source`, or records `skip` when the gates
+// hold it back, and answers whether its copy ran.
+using YearTableStep = std::function<bool(const runmodel::DictionaryTable& table,
+                                         const std::string& source,
+                                         const std::optional<runmodel::Status>& skip)>;
+
+// Every year table of organization `Por` and year `YY` in the import's order, through one set
+// of gates; `lastStatus` is the status the step's table ended with.
+void forEachYearTable(const std::string& Por, const std::string& YY, const YearTableStep& step,
+                      const std::function<runmodel::Status()>& lastStatus);
 
 }  // namespace brvimp

@@ -184,17 +184,17 @@ void ExportCheck::checkYear(const std::string& Ico, const std::string& Por,
     return;
   }
   protocol_.complete(heading, Status::ok());
-  CopyGates gates;
-  for (const runmodel::DictionaryTable& table :
-       runmodel::importedTables(runmodel::DictionaryKind::Year)) {
-    const std::string source = runmodel::dosTableName(table, Por, YY);
-    bool ran = false;
-    if (const auto skip = gates.skipOf(table))
-      skipTable(source, *skip);
-    else
-      ran = checkTable(source, std::string(table.table), data_.ConRok, rokFile);
-    gates.ended(table, lastStatus_, ran);
-  }
+  forEachYearTable(
+      Por, YY,
+      [&](const runmodel::DictionaryTable& table, const std::string& source,
+          const std::optional<Status>& skip) {
+        if (skip) {
+          skipTable(source, *skip);
+          return false;
+        }
+        return checkTable(source, std::string(table.table), data_.ConRok, rokFile);
+      },
+      [this] { return lastStatus_; });
   data_.ConRok.CloseCachedTables();
   data_.ConRok.Disconnect();
   // The next year of this organization gets a scratch dictionary of its own, as in the import.

@@ -329,18 +329,19 @@ void ImportRun::importYear(const std::string& Ico, const std::string& Por, const
 }
 
 void ImportRun::transferYearTables(const std::string& Por, const std::string& YY) {
-  CopyGates gates;
-  for (const runmodel::DictionaryTable& table :
-       runmodel::importedTables(runmodel::DictionaryKind::Year)) {
-    const std::string source = runmodel::dosTableName(table, Por, YY);
-    bool ran = false;
-    if (const auto skip = gates.skipOf(table))
-      transfer_.skipTransfer(source, skip->message, skip->becauseOfFailure);
-    else
-      ran = transfer_.BatchMoveExecute(source, std::string(table.table), "Rok");
-    gates.ended(table, transfer_.lastStatus(), ran);
-    view_.ProgressBarPlus(1);
-  }
+  forEachYearTable(
+      Por, YY,
+      [this](const runmodel::DictionaryTable& table, const std::string& source,
+             const std::optional<Status>& skip) {
+        bool ran = false;
+        if (skip)
+          transfer_.skipTransfer(source, skip->message, skip->becauseOfFailure);
+        else
+          ran = transfer_.BatchMoveExecute(source, std::string(table.table), "Rok");
+        view_.ProgressBarPlus(1);
+        return ran;
+      },
+      [this] { return transfer_.lastStatus(); });
 }
 
 void ImportRun::summary(int outcome) const {
