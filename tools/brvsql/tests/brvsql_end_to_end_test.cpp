@@ -85,6 +85,15 @@ class BrvsqlProgram : public ::testing::Test {
     ASSERT_EQ(setup.status, 0) << setup.err;
   }
 
+  // `.dump t` of `target`, then t emptied and loaded back from that dump; the dump's text.
+  void dumpAndReload(const std::string& target, std::string& dumped) {
+    Result dump = runArgs("-c '.dump t' " + target);
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    Result reload = run(target, "DELETE FROM t;\n" + dump.out);
+    EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
+    dumped = dump.out;
+  }
+
   fs::path dir_;
 };
 
@@ -307,12 +316,10 @@ TEST_F(BrvsqlProgram, DumpWritesRowsThatLoadAgain) {
                      "INSERT INTO t VALUES ('it''s', 0.07, 'two\n.lines', '2019-01-31');\n"
                      "INSERT INTO t VALUES ('b', NULL, NULL, NULL);\n");
   ASSERT_EQ(setup.status, 0) << setup.err;
-  Result dump = runArgs("-c '.dump t' " + target);
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  Result reload = run(target, "DELETE FROM t;\n" + dump.out);
-  EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
-  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
-  EXPECT_NE(dump.out.find("'it''s'"), std::string::npos) << dump.out;
+  std::string dumped;
+  ASSERT_NO_FATAL_FAILURE(dumpAndReload(target, dumped));
+  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dumped);
+  EXPECT_NE(dumped.find("'it''s'"), std::string::npos) << dumped;
 }
 
 // Doubles that no decimal of 38 digits holds, and the infinities, load back as the same
@@ -325,15 +332,13 @@ TEST_F(BrvsqlProgram, DumpKeepsDoublesBeyondDecimals) {
                      "INSERT INTO t SELECT 0, column1 FROM (VALUES (1e-300), "
                      "(1.2345678901234567e-30), (1.5e300), (1e999), (-1e999), (0.07));\n");
   ASSERT_EQ(setup.status, 0) << setup.err;
-  Result dump = runArgs("-c '.dump t' " + target);
-  ASSERT_EQ(dump.status, 0) << dump.err;
-  Result reload = run(target, "DELETE FROM t;\n" + dump.out);
-  EXPECT_EQ(reload.status, 0) << reload.err << dump.out;
+  std::string dumped;
+  ASSERT_NO_FATAL_FAILURE(dumpAndReload(target, dumped));
   Result same =
       runArgs("--no-header -c 'SELECT count(DISTINCT v) FROM t WHERE v IN (" + values + ");' " +
               target);
-  EXPECT_EQ(same.out, "6\n") << same.err << dump.out;
-  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dump.out);
+  EXPECT_EQ(same.out, "6\n") << same.err << dumped;
+  EXPECT_EQ(runArgs("-c '.dump t' " + target).out, dumped);
 }
 
 // A script is read once: each statement is found and run where it stands, never by reading
