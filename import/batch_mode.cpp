@@ -97,6 +97,53 @@ BatchEnvironment defaultBatchEnvironment() {
   return env;
 }
 
+std::optional<ImportPaths> unattendedPaths(const BatchOptions& options,
+                                           const BatchEnvironment& environment) {
+  if (const auto problem = runmodel::passwordSettingsProblem()) {
+    platform::ui::showMessage(MessageKind::Error, *problem);
+    return std::nullopt;
+  }
+  const shared::InstallationDirectory installation =
+      shared::findInstallationDirectory(environment.programPath, options.installDir);
+  if (installation.directory.empty()) {
+    platform::ui::showMessage(MessageKind::Error, installation.problem);
+    return std::nullopt;
+  }
+  PathsResult established = establishPaths(withSeparator(installation.directory));
+  if (!established.paths) {
+    platform::ui::showMessage(MessageKind::Error, established.errorMessage);
+    return std::nullopt;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(established.paths->PathDat, ec)) {
+    platform::ui::showMessage(MessageKind::Warning,
+                              dataDirectoryMissingMessage(established.paths->PathDat));
+    return std::nullopt;
+  }
+  return std::move(established.paths);
+}
+
+std::optional<std::string> unattendedExportDirectory(const BatchOptions& options,
+                                                     const BatchEnvironment& environment,
+                                                     bool* onlyOne) {
+  if (onlyOne) *onlyOne = true;
+  if (options.dosDir) return withSeparator(*options.dosDir);
+  const std::vector<std::string> found = findExportDirectories(environment.drives);
+  if (found.empty()) {
+    platform::ui::showMessage(MessageKind::Warning, noExportDirectoryMessage());
+    return std::nullopt;
+  }
+  if (onlyOne) *onlyOne = found.size() == 1;
+  return found.front();
+}
+
+std::optional<platform::CodePage> unattendedCodePage(const BatchOptions& options,
+                                                     const ImportPaths& paths) {
+  const CodePageSetting setting = exportCodePage(paths.PathRoot, options.codePage);
+  if (!setting.codePage) platform::ui::showMessage(MessageKind::Error, setting.error);
+  return setting.codePage;
+}
+
 int runImportBatch(const BatchOptions& options, const BatchEnvironment& environment) {
   // Messages go to standard error; the run's confirmation is answered Yes.
   platform::ui::ConsoleDialogService console(std::cerr, platform::ui::MessageAnswer::Yes);
@@ -116,29 +163,9 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
     return kBatchRefused;
   }
 
-  if (const auto problem = runmodel::passwordSettingsProblem()) {
-    platform::ui::showMessage(MessageKind::Error, *problem);
-    return kBatchRefused;
-  }
-
-  const shared::InstallationDirectory installation =
-      shared::findInstallationDirectory(environment.programPath, options.installDir);
-  if (installation.directory.empty()) {
-    platform::ui::showMessage(MessageKind::Error, installation.problem);
-    return kBatchRefused;
-  }
-  const PathsResult established = establishPaths(withSeparator(installation.directory));
-  if (!established.paths) {
-    platform::ui::showMessage(MessageKind::Error, established.errorMessage);
-    return kBatchRefused;
-  }
-  const ImportPaths& paths = *established.paths;
-
-  std::error_code dirEc;
-  if (!std::filesystem::is_directory(paths.PathDat, dirEc)) {
-    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
-    return kBatchRefused;
-  }
+  const std::optional<ImportPaths> found = unattendedPaths(options, environment);
+  if (!found) return kBatchRefused;
+  const ImportPaths& paths = *found;
 
   // One import per installation, from any login of the machine: the runtime directory's
   // mutex holds only within one login, this lock beside the data holds for everyone.
@@ -157,25 +184,14 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
 
   if (options.deleteData) return deleteDataBatch(paths, environment);
 
-  const CodePageSetting codePage = exportCodePage(paths.PathRoot, options.codePage);
-  if (!codePage.codePage) {
-    platform::ui::showMessage(MessageKind::Error, codePage.error);
-    return kBatchRefused;
-  }
+  const std::optional<platform::CodePage> codePage = unattendedCodePage(options, paths);
+  if (!codePage) return kBatchRefused;
 
-  std::string dosDir;
   bool common = true;
-  if (options.dosDir) {
-    dosDir = withSeparator(*options.dosDir);
-  } else {
-    const std::vector<std::string> found = findExportDirectories(environment.drives);
-    if (found.empty()) {
-      platform::ui::showMessage(MessageKind::Warning, noExportDirectoryMessage());
-      return kBatchRefused;
-    }
-    dosDir = found.front();
-    common = found.size() == 1;
-  }
+  const std::optional<std::string> exportDir =
+      unattendedExportDirectory(options, environment, &common);
+  if (!exportDir) return kBatchRefused;
+  const std::string& dosDir = *exportDir;
 
   std::optional<runmodel::ReportFile> report;
   if (options.reportFile) report.emplace(*options.reportFile);
@@ -195,7 +211,7 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
 
   RunOptions runOptions;
   runOptions.codePage = options.codePageOk ? CodePagePolicy::Accept : CodePagePolicy::Refuse;
-  runOptions.exportCodePage = *codePage.codePage;
+  runOptions.exportCodePage = *codePage;
   runOptions.report = report ? &*report : nullptr;
   const std::filesystem::path errors = reporter.reportFile();
   std::error_code timeEc;
@@ -207,7 +223,8 @@ int runImportBatch(const BatchOptions& options, const BatchEnvironment& environm
   protocol.setObserver(nullptr);
   const runmodel::RunOutcomes& outcomes = run.outcomes();
   if (outcomes.refused()) {
-    if (std::filesystem::exists(data.commonFile(), dirEc))
+    std::error_code existsEc;
+    if (std::filesystem::exists(data.commonFile(), existsEc))
       std::cerr << "brvimp10: the data directory " << paths.PathWin
                 << " holds an earlier import; to import again, move it to the trash with\n"
                    "  brvimp10 --batch --delete-data"

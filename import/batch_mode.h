@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "import/import_paths.h"
 #include "platform/codepage.h"
 #include "platform/drives.h"
 #include "platform/trash.h"
@@ -50,6 +51,20 @@ struct BatchEnvironment {
   std::optional<platform::Trash::Settings> trash;          // --delete-data: the user's trash
 };
 BatchEnvironment defaultBatchEnvironment();
+
+// The steps every unattended run starts with (the import and the export check); each refusal
+// is shown as a message and answered nullopt.
+// The installation's paths: the password settings, the installation directory and its
+// brvn.ini, and a data directory that exists.
+std::optional<ImportPaths> unattendedPaths(const BatchOptions& options,
+                                           const BatchEnvironment& environment);
+// The DOS export: --dos-dir, else the first found on the drives (`onlyOne`: it was the only).
+std::optional<std::string> unattendedExportDirectory(const BatchOptions& options,
+                                                     const BatchEnvironment& environment,
+                                                     bool* onlyOne = nullptr);
+// The export's code page: --code-page, else the installation's setting.
+std::optional<platform::CodePage> unattendedCodePage(const BatchOptions& options,
+                                                     const ImportPaths& paths);
 
 // True when the first argument is "--batch".
 bool isBatchCommandLine(int argc, char** argv);

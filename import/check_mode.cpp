@@ -4,13 +4,9 @@
 #include <iostream>
 
 #include "import/batch_mode.h"
-#include "import/export_code_page.h"
 #include "import/import_paths.h"
 #include "import/scratch_check.h"
-#include "platform/executable.h"
 #include "platform/ui/dialogs.h"
-#include "shared/installation_directory.h"
-#include "shared/run/password_settings.h"
 #include "shared/run/protocol_format.h"
 #include "shared/run/report_file.h"
 
@@ -18,7 +14,6 @@ namespace brvimp {
 
 namespace {
 
-using platform::ui::MessageKind;
 
 const char* const kUsage =
     "usage: brvimp10 --check [--install-dir DIR] [--dos-dir DIR] [--report FILE] "
@@ -66,45 +61,14 @@ int runExportCheck(int argc, char** argv) {
   platform::ui::ScopedDialogService dialogs(console);
 
   // The installation as the import finds it; its data directory is only read.
-  if (const auto problem = runmodel::passwordSettingsProblem()) {
-    platform::ui::showMessage(MessageKind::Error, *problem);
-    return runmodel::kExitRefused;
-  }
   const BatchEnvironment environment = defaultBatchEnvironment();
-  const shared::InstallationDirectory installation =
-      shared::findInstallationDirectory(environment.programPath, options->installDir);
-  if (installation.directory.empty()) {
-    platform::ui::showMessage(MessageKind::Error, installation.problem);
-    return runmodel::kExitRefused;
-  }
-  const PathsResult established = establishPaths(withSeparator(installation.directory));
-  if (!established.paths) {
-    platform::ui::showMessage(MessageKind::Error, established.errorMessage);
-    return runmodel::kExitRefused;
-  }
-  const ImportPaths& paths = *established.paths;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(paths.PathDat, ec)) {
-    platform::ui::showMessage(MessageKind::Warning, dataDirectoryMissingMessage(paths.PathDat));
-    return runmodel::kExitRefused;
-  }
-  std::string exportDir;
-  if (options->dosDir) {
-    exportDir = withSeparator(*options->dosDir);
-  } else {
-    const std::vector<std::string> found = findExportDirectories(environment.drives);
-    if (found.empty()) {
-      platform::ui::showMessage(MessageKind::Warning, noExportDirectoryMessage());
-      return runmodel::kExitRefused;
-    }
-    exportDir = found.front();
-  }
+  const std::optional<ImportPaths> paths = unattendedPaths(*options, environment);
+  if (!paths) return runmodel::kExitRefused;
+  const std::optional<std::string> exportDir = unattendedExportDirectory(*options, environment);
+  if (!exportDir) return runmodel::kExitRefused;
+  const std::optional<platform::CodePage> codePage = unattendedCodePage(*options, *paths);
+  if (!codePage) return runmodel::kExitRefused;
 
-  const CodePageSetting codePage = exportCodePage(paths.PathRoot, options->codePage);
-  if (!codePage.codePage) {
-    platform::ui::showMessage(MessageKind::Error, codePage.error);
-    return runmodel::kExitRefused;
-  }
   runmodel::RunProtocol protocol;
   LinePrinter printer(std::cout);
   protocol.addObserver(&printer);
@@ -121,7 +85,7 @@ int runExportCheck(int argc, char** argv) {
   }
 
   const ScratchCheckResult result = runCheckInScratch(
-      protocol, {exportDir, paths, options->codePageOk, *codePage.codePage});
+      protocol, {*exportDir, *paths, options->codePageOk, *codePage});
   protocol.removeObserver(&printer);
   if (reportRecorder) protocol.removeObserver(&*reportRecorder);
   if (!result.outcomes) {
