@@ -102,7 +102,7 @@ void createCatalog(sqlite3* db) {
   }
   put.bindAll({std::string("_catalog_version"), std::to_string(kCatalogVersion)});
   put.run();
-  exec(db, "PRAGMA application_id = 1112693326");  // "BRVN"
+  exec(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
 }
 
 bool hasCatalog(sqlite3* db) {

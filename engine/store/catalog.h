@@ -35,6 +35,8 @@
 namespace engine::store {
 
 inline constexpr int kCatalogVersion = 1;
+// The store file's application id ("BRVN"), set when its catalog is made.
+inline constexpr int kApplicationId = 1112693326;
 inline constexpr const char* kAdministrator = "AdsSys";
 // The prefix of the catalog's tables and of the engine's own objects in a store.
 inline constexpr std::string_view kReservedPrefix = "_dd_";

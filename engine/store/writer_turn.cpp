@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "engine/base/error.h"
+#include "engine/store/catalog.h"
 #include "engine/store/sqlite.h"
 #include "platform/filelock.h"
 
@@ -25,6 +26,25 @@ int busyHandler(void*, int attempts) {
   std::this_thread::sleep_for(std::chrono::microseconds(attempts < 100 ? 500 : 2000));
   return 1;
 }
+
+// BEGIN IMMEDIATE takes the write lock of every database of the connection. Once a linked
+// dictionary is attached, every commit would then be a commit of several files (a
+// super-journal, synced with its directory, beside the journal), and the linked dictionary's
+// own writers would wait for writes that never touch it. On such a connection the transaction
+// begins deferred and takes the write lock of this dictionary alone, by writing its
+// application id over itself: a write with no read before it, so that a busy lock is waited
+// for as BEGIN IMMEDIATE waits. A linked dictionary is locked when a statement writes to it.
+int beginWriteOnMainOnly(sqlite3* db) {
+  int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  const std::string claim = "PRAGMA main.application_id = " + std::to_string(kApplicationId);
+  rc = sqlite3_exec(db, claim.c_str(), nullptr, nullptr, nullptr);
+  // A dictionary that cannot be written keeps the plain transaction, as below.
+  if (rc == SQLITE_OK || (rc & 0xFF) == SQLITE_READONLY) return SQLITE_OK;
+  return rc;
+}
+
+bool hasAttachedDatabases(sqlite3* db) { return sqlite3_db_name(db, 2) != nullptr; }
 
 }  // namespace
 
@@ -54,6 +74,14 @@ void WriterTurn::beginWrite(sqlite3* db) {
       if (holding) platform::unlockByte(fd, kTurnByte);
     }
   } release{fd_, holding};
+  if (hasAttachedDatabases(db)) {
+    const int rc = beginWriteOnMainOnly(db);
+    if (rc == SQLITE_OK) return;
+    const int extended = sqlite3_extended_errcode(db);
+    const Error failure = errorFromSqlite(extended ? extended : rc, sqlite3_errmsg(db));
+    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw failure;
+  }
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if ((rc & 0xFF) == SQLITE_READONLY) rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throwSqlite(db, rc);

@@ -3,6 +3,7 @@
 // through a link inside the year's creating transaction, and a login that keeps no password.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "engine/base/error.h"
@@ -207,6 +208,26 @@ TEST_F(LinksTest, AtMostTenLinkedDictionariesAreAttachedAtOnce) {
   EXPECT_NE(std::string::npos, message.find("L10")) << message;
   // The ten stay usable.
   EXPECT_EQ((TextRows{{"0"}}), query(*year, "SELECT count(*) FROM L9.t"));
+}
+
+// A write transaction of the year takes the write lock of the year's dictionary alone: the
+// organization's own writers go on beside it, until the year writes through the link too.
+// Both the year's row and the one written through the link arrive with its commit.
+TEST_F(LinksTest, AYearWriteLeavesTheLinkedDictionaryToItsWriters) {
+  createBothLinks();
+  run(*year, "CREATE TABLE t ( a Char(6) ) IN DATABASE;");
+  EXPECT_EQ((TextRows{{"201809"}}), query(*year, "SELECT Obd FROM LinkIco.cis_obd"));
+
+  run(*year, "BEGIN TRANSACTION; INSERT INTO t VALUES ('rok');");
+  auto ico = Connection::toDictionary(root / "12345678" / "bvico.add", "AdsSys", "ico-heslo");
+  const auto started = std::chrono::steady_clock::now();
+  run(*ico, "INSERT INTO cis_obd VALUES ('201909');");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+      << "the organization's write waited for the year's transaction";
+  ico.reset();
+  run(*year, "INSERT INTO LinkIco.cis_obd VALUES ('202009'); COMMIT WORK;");
+  EXPECT_EQ((TextRows{{"201809"}, {"201909"}, {"202009"}}), periods());
+  EXPECT_EQ((TextRows{{"rok"}}), query(*year, "SELECT a FROM t"));
 }
 
 // Proving the link's user on the target is a login there: a wrong password counts toward the
