@@ -1,6 +1,7 @@
 #include "import/import_run.h"
 
 #include <chrono>
+#include <set>
 
 #include "engine/base/text.h"
 #include "engine/dbf/file_lookup.h"
@@ -9,6 +10,7 @@
 #include "import/copy_gates.h"
 #include "import/export_code_page.h"
 #include "platform/ui/dialogs.h"
+#include "scripts/dictionary_creation.h"
 #include "shared/file_ops.h"
 #include "shared/run/dictionary_tables.h"
 
@@ -33,6 +35,28 @@ std::string failureText() {
   } catch (...) {
     return "unknown error";
   }
+}
+
+// How many dictionaries a run over `catalogue` creates: the common one, and for each row the
+// run takes, its organization's (once) and its year's. A row that cannot be read counts for
+// nothing here; the run reports it.
+std::size_t dictionariesOfRun(TAdsTable& catalogue) {
+  CatalogueRows rows;
+  std::set<std::string> organizations;
+  std::size_t dictionaries = 1;
+  try {
+    for (catalogue.First(); !catalogue.Eof(); catalogue.Next()) {
+      const std::string Ico = catalogue.FieldByName("Ico").AsString();
+      if (rows.take(Ico, catalogue.FieldByName("Por").AsString(),
+                    catalogue.FieldByName("Rok").AsString()))
+        continue;
+      if (organizations.insert(Ico).second) ++dictionaries;
+      ++dictionaries;
+    }
+  } catch (const std::exception&) {
+    // Counted so far.
+  }
+  return dictionaries;
 }
 
 }  // namespace
@@ -169,6 +193,8 @@ int ImportRun::Import() {
     view_.gaugeReset(gaugeMaximum(tOldOrg.RecordCount(), view_.commonChecked()));
     const std::size_t heading = protocol_.add(
         textRecord(RecordKind::Heading, std::string(kCommonHeading), Status::pending()));
+    // The slow password hashes of every dictionary the run creates are made meanwhile.
+    scripts::prepareDictionaryPasswords(dictionariesOfRun(tOldOrg));
     data_.ConCom.Disconnect();
     const bool common = dictionaryReady(heading, data_.commonFile(),
                                         [&] { return data_.fCreateDatabaseCom(); });

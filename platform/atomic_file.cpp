@@ -31,7 +31,8 @@ bool rewriteInPlace(const std::filesystem::path& file, std::string_view content)
 
 }  // namespace
 
-bool replaceFileContent(const std::filesystem::path& file, std::string_view content) {
+bool replaceFileContent(const std::filesystem::path& file, std::string_view content,
+                        FileFlush flush) {
   std::error_code ec;
   std::filesystem::path target = file;
   if (std::filesystem::is_symlink(file, ec)) {
@@ -73,10 +74,20 @@ bool replaceFileContent(const std::filesystem::path& file, std::string_view cont
     ::unlink(temp.c_str());
     return false;
   }
-  bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, content) && (flush == FileFlush::Later || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool flushFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
   return ok;
 }
 

@@ -98,6 +98,15 @@ void prepareUsers() { AdsPrepareUserPassword(engine::passwords().publicUser); }
 
 }  // namespace
 
+void prepareDictionaryPasswords(std::size_t dictionaries) {
+  // In the order the creations take them: the first dictionary's pair is made first.
+  const engine::Passwords& passwords = engine::passwords();
+  for (std::size_t n = 1; n <= dictionaries; ++n) {
+    AdsPrepareUserPassword(passwords.admin, n);
+    AdsPrepareUserPassword(passwords.publicUser, n);
+  }
+}
+
 // The path is made absolute: the engine would read a relative one from the connection's
 // directory, not from the caller's.
 void createDictionaryFile(TAdsConnection& via, const std::filesystem::path& file) {

@@ -41,6 +41,11 @@ std::filesystem::path organizationDictionaryFile(const std::filesystem::path& da
 std::filesystem::path yearDictionaryFile(const std::filesystem::path& dataDir,
                                          const std::string& ico, const std::string& year);
 
+// Starts the password hashes of `dictionaries` dictionaries about to be created (each one's
+// administrator and user public) on helper threads, so that their creations, one after
+// another, find them made while the run did other work.
+void prepareDictionaryPasswords(std::size_t dictionaries);
+
 // Creates the empty dictionary `file` (and its missing directories) with the administrator
 // password, in a transaction of its own: through `via`, a connection to the common
 // dictionary, or through a connection to the directory `runIn`.

@@ -73,6 +73,6 @@ void AdsCloseCachedTables(engine::Connection* handle) {
   if (handle) handle->closeCachedStatements();
 }
 
-void AdsPrepareUserPassword(const std::string& password) {
-  engine::Connection::prepareUserPassword(password);
+void AdsPrepareUserPassword(const std::string& password, std::size_t count) {
+  engine::Connection::prepareUserPassword(password, count);
 }

@@ -2,6 +2,7 @@
 // user logs in) or to a directory of free tables (ConnectPath names the directory).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,6 @@ class TAdsDataSet {
 // Releases what the engine caches for the connection `handle`.
 void AdsCloseCachedTables(engine::Connection* handle);
 
-// Starts hashing `password` ahead for a user about to be created with it (see
-// engine::Connection::prepareUserPassword).
-void AdsPrepareUserPassword(const std::string& password);
+// Starts hashing `password` ahead for `count` users or dictionaries about to be created with
+// it (see engine::Connection::prepareUserPassword).
+void AdsPrepareUserPassword(const std::string& password, std::size_t count = 1);

@@ -18,8 +18,8 @@ std::unique_ptr<Connection> Connection::toDirectory(const std::filesystem::path&
 
 void Connection::checkScript(const std::string& text) { (void)script::parseScript(text); }
 
-void Connection::prepareUserPassword(const std::string& password) {
-  store::hashPasswordAhead(password);
+void Connection::prepareUserPassword(const std::string& password, std::size_t count) {
+  store::hashPasswordAhead(password, count);
 }
 
 }  // namespace engine

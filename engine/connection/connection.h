@@ -34,9 +34,10 @@ class Connection {
 
   // Parses a script of the dialect without running it; throws engine::Error for a syntax error.
   static void checkScript(const std::string& text);
-  // Starts hashing `password` on a helper thread for a user about to be created with it, so
-  // that creating the user waits less (the hash is slow on purpose).
-  static void prepareUserPassword(const std::string& password);
+  // Makes sure `count` hashes of `password` are being made on helper threads, for users or
+  // dictionaries about to be created with it, so that creating them waits less (the hash is
+  // slow on purpose). Hashes already under way count.
+  static void prepareUserPassword(const std::string& password, std::size_t count = 1);
 
   virtual ~Connection() = default;
 

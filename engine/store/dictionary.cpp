@@ -20,10 +20,7 @@ std::string savepointName() {
   return "_dd_sp" + std::to_string(++counter);
 }
 
-int commitHook(void* arg) {
-  static_cast<Dictionary*>(arg)->journal().commit();
-  return 0;
-}
+int commitHook(void* arg) { return static_cast<Dictionary*>(arg)->flushFilesForCommit() ? 0 : 1; }
 
 void rollbackHook(void* arg) { static_cast<Dictionary*>(arg)->journal().rollback(); }
 
@@ -118,7 +115,7 @@ void Dictionary::atomically(const char* what, const std::function<void()>& chang
     exec(db_, "SAVEPOINT " + sp);
     try {
       change();
-      exec(db_, "RELEASE " + sp);
+      runCommit("RELEASE " + sp);
     } catch (...) {
       journal_.rollbackTo(mark);
       // Undo the store's part; the savepoint may already be gone if SQLite ended the
@@ -129,6 +126,30 @@ void Dictionary::atomically(const char* what, const std::function<void()>& chang
     }
   });
   settleFiles();
+}
+
+bool Dictionary::flushFilesForCommit() noexcept {
+  try {
+    journal_.commit();
+    return true;
+  } catch (const Error& e) {
+    refusedCommit_ = e;
+  } catch (const std::exception& e) {
+    refusedCommit_ = Error(code::FileCannotBeOpened, e.what());
+  }
+  return false;
+}
+
+void Dictionary::runCommit(const std::string& sql) {
+  refusedCommit_.reset();
+  try {
+    exec(db_, sql);
+  } catch (const Error&) {
+    if (!refusedCommit_) throw;
+    const Error refusal = *refusedCommit_;
+    refusedCommit_.reset();
+    throw refusal;
+  }
 }
 
 void Dictionary::settleFiles() {

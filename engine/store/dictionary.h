@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/cursor.h"
+#include "engine/base/error.h"
 #include "engine/base/schema.h"
 #include "engine/store/collation.h"
 #include "engine/store/file_journal.h"
@@ -112,12 +113,18 @@ class Dictionary {
   FileJournal& journal() { return journal_; }
   // Ends a change made outside an explicit transaction: its files are now final.
   void settleFiles();
+  // Called as the store commits: flushes the files of the transaction. False, keeping the
+  // reason for the commit's error, when one cannot be flushed (the store then rolls back).
+  bool flushFilesForCommit() noexcept;
 
  private:
   Dictionary(sqlite3* db, std::filesystem::path file, platform::FileLock lock);
   void login(const std::string& user, const std::string& password);
   void writeAdi(const std::string& table, const CollationStamp& stamp = currentCollationStamp());
   void atomically(const char* name, const std::function<void()>& change);
+  // Runs `sql`, which commits; a commit refused because a file could not be flushed fails
+  // with that file's error rather than the store's.
+  void runCommit(const std::string& sql);
 
   sqlite3* db_;
   std::filesystem::path file_;
@@ -126,6 +133,7 @@ class Dictionary {
   std::string user_;
   bool isAdmin_ = false;
   FileJournal journal_;
+  std::optional<Error> refusedCommit_;
   std::vector<TableRemovalStep> removalSteps_;
 };
 

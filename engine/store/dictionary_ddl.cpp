@@ -92,8 +92,9 @@ void Dictionary::createTable(const TableDef& def) {
         for (const std::string& sql : notNullTriggersSql(def.name, fd.name)) exec(db_, sql);
     TableDef bare = def;
     bare.indexes.clear();
-    journal_.write(adtPath(def.name), adtContent(bare));
-    journal_.write(adiPath(def.name), adiContent(def.name, {}, currentCollationStamp()));
+    journal_.write(adtPath(def.name), adtContent(bare), inTransaction());
+    journal_.write(adiPath(def.name), adiContent(def.name, {}, currentCollationStamp()),
+                   inTransaction());
     for (const IndexDef& i : def.indexes)
       createIndex(def.name, def.name + ".adi", i.tag, i.expression, "", i.options, 512, "");
   });
@@ -121,7 +122,7 @@ void Dictionary::addTableRemovalStep(TableRemovalStep step) {
 
 void Dictionary::writeAdi(const std::string& table, const CollationStamp& stamp) {
   TableDef def = tableDef(table);
-  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, stamp));
+  journal_.write(adiPath(def.name), adiContent(def.name, def.indexes, stamp), inTransaction());
 }
 
 void Dictionary::createIndex(const std::string& tableText, const std::string& indexFile,
@@ -268,7 +269,7 @@ void Dictionary::modifyFieldProperty(const std::string& tableText, const std::st
     field->canBeNull = canBeNull;
     TableDef bare = def;
     bare.indexes.clear();
-    journal_.write(adtPath(def.name), adtContent(bare));
+    journal_.write(adtPath(def.name), adtContent(bare), inTransaction());
   });
 }
 

@@ -29,7 +29,7 @@ void Dictionary::writeInTurn(const std::function<void()>& write) {
 
 void Dictionary::commit() {
   if (!inTransaction()) throw Error(code::TransactionError, "no transaction is active");
-  exec(db_, "COMMIT");
+  runCommit("COMMIT");
 }
 
 void Dictionary::rollback() {

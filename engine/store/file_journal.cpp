@@ -1,5 +1,8 @@
 #include "engine/store/file_journal.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -16,10 +19,11 @@ namespace {
 // dictionary's file mode first (file_modes.h), which the content replacing it keeps. Throws
 // when a new file cannot be made; false, and no new file left, when the content cannot be
 // written.
-bool writeTableFile(const std::filesystem::path& file, std::string_view content, bool exists) {
-  if (exists) return platform::replaceFileContent(file, content);
+bool writeTableFile(const std::filesystem::path& file, std::string_view content, bool exists,
+                    platform::FileFlush flush = platform::FileFlush::Now) {
+  if (exists) return platform::replaceFileContent(file, content, flush);
   createEmptyFile(file);
-  if (platform::replaceFileContent(file, content)) return true;
+  if (platform::replaceFileContent(file, content, flush)) return true;
   std::error_code ec;
   std::filesystem::remove(file, ec);
   return false;
@@ -41,7 +45,8 @@ void FileJournal::remember(const std::filesystem::path& file) {
   entries_.push_back({file, existed, existed ? readWholeFile(file) : std::string()});
 }
 
-void FileJournal::write(const std::filesystem::path& file, std::string_view content) {
+void FileJournal::write(const std::filesystem::path& file, std::string_view content,
+                        bool inTransaction) {
   remember(file);
   // A file that already says it is left as it is: rewriting it costs a sync and a rename (a
   // reindex stamps every table with the stamp it mostly has already).
@@ -51,7 +56,8 @@ void FileJournal::write(const std::filesystem::path& file, std::string_view cont
   }
   bool written = false;
   try {
-    written = writeTableFile(file, content, entries_.back().existed);
+    written = writeTableFile(file, content, entries_.back().existed,
+                             inTransaction ? platform::FileFlush::Later : platform::FileFlush::Now);
   } catch (const Error&) {
     entries_.pop_back();
     throw;
@@ -61,6 +67,23 @@ void FileJournal::write(const std::filesystem::path& file, std::string_view cont
     throw Error(code::FileCannotBeOpened, "file " + file.string() + " cannot be written",
                 file.string());
   }
+  if (inTransaction && std::find(unflushed_.begin(), unflushed_.end(), file) == unflushed_.end())
+    unflushed_.push_back(file);
+}
+
+void FileJournal::commit() {
+  for (const std::filesystem::path& file : unflushed_) {
+    std::error_code ec;
+    // A file the transaction removed again has nothing left to flush.
+    if (!std::filesystem::exists(file, ec)) continue;
+    if (!platform::flushFile(file))
+      throw Error(code::FileCannotBeOpened,
+                  "file " + file.string() + " cannot be written to disk: " +
+                      std::strerror(errno),
+                  file.string());
+  }
+  unflushed_.clear();
+  entries_.clear();
 }
 
 void FileJournal::remove(const std::filesystem::path& file) {
@@ -75,6 +98,8 @@ void FileJournal::remove(const std::filesystem::path& file) {
 }
 
 void FileJournal::rollbackTo(std::size_t mark) {
+  // What is restored is flushed as it is written; a file written since the mark and flushed
+  // at commit anyway costs one flush more at most.
   while (entries_.size() > mark) {
     Entry& e = entries_.back();
     std::error_code ec;

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -91,15 +92,31 @@ std::string computeHash(const std::string& password, PasswordHashCost cost) {
 }
 
 // Hashes being made ahead, found by a keyed digest of their password (never the password).
-// A future's destructor waits for its thread, so none outlives the process's statics.
+// A future's destructor waits for its thread, so none outlives the process's statics. Each
+// hash holds its memory cost (tens of MiB) while it runs, so at most kComputing of them run
+// at once, whatever number waits.
 class HashesAhead {
  public:
-  void start(const std::string& password, PasswordHashCost cost) {
-    Pending p{keyedDigest({password}), cost, {}};
+  // Makes sure `count` hashes of `password` are on their way.
+  void start(const std::string& password, PasswordHashCost cost, std::size_t count) {
+    const Digest d = keyedDigest({password});
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pending_.size() >= kCapacity) return;  // enough work under way; the caller hashes
-    p.hash = std::async(std::launch::async, computeHash, password, cost);
-    pending_.push_back(std::move(p));
+    std::size_t under_way = static_cast<std::size_t>(
+        std::count_if(pending_.begin(), pending_.end(),
+                      [&](const Pending& p) { return matches(p, d, cost); }));
+    for (; under_way < count; ++under_way) {
+      if (pending_.size() >= kCapacity) return;  // enough work under way; the caller hashes
+      Pending p{d, cost, {}};
+      p.hash = std::async(std::launch::async, [this, password, cost] {
+        computing_.acquire();
+        struct Turn {
+          std::counting_semaphore<kComputing>& computing;
+          ~Turn() { computing.release(); }
+        } turn{computing_};
+        return computeHash(password, cost);
+      });
+      pending_.push_back(std::move(p));
+    }
   }
 
   // A hash made at another cost than `cost` stays for no one: the settings changed since.
@@ -108,10 +125,8 @@ class HashesAhead {
     std::future<std::string> hash;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        return sameDigest(p.password, d) && p.cost.opsLimit == cost.opsLimit &&
-               p.cost.memLimit == cost.memLimit;
-      });
+      auto it = std::find_if(pending_.begin(), pending_.end(),
+                             [&](const Pending& p) { return matches(p, d, cost); });
       if (it == pending_.end()) return std::nullopt;
       hash = std::move(it->hash);
       pending_.erase(it);
@@ -125,9 +140,16 @@ class HashesAhead {
     PasswordHashCost cost;
     std::future<std::string> hash;
   };
-  static constexpr std::size_t kCapacity = 4;
+  static constexpr std::size_t kCapacity = 8;
+  static constexpr std::ptrdiff_t kComputing = 2;
+
+  static bool matches(const Pending& p, const Digest& password, PasswordHashCost cost) {
+    return sameDigest(p.password, password) && p.cost.opsLimit == cost.opsLimit &&
+           p.cost.memLimit == cost.memLimit;
+  }
 
   std::mutex mutex_;
+  std::counting_semaphore<kComputing> computing_{kComputing};
   std::vector<Pending> pending_;
 };
 
@@ -153,8 +175,8 @@ std::string hashPassword(const std::string& password) {
   return hash;
 }
 
-void hashPasswordAhead(const std::string& password) {
-  hashesAhead().start(password, passwordHashCost());
+void hashPasswordAhead(const std::string& password, std::size_t count) {
+  hashesAhead().start(password, passwordHashCost(), count);
 }
 
 bool verifyPassword(const std::string& hash, const std::string& password) {

@@ -8,6 +8,7 @@
 // pays the full price.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace engine::store {
@@ -18,11 +19,12 @@ bool verifyPassword(const std::string& hash, const std::string& password);
 // nor remembered: the cost of a check that must take as long whatever this process has proven
 // before (a login with an unknown name, answered as a wrong password is).
 void spendPasswordVerification(const std::string& hash, const std::string& password);
-// Starts making a hash of `password` on a helper thread, for a login about to be created
-// (a new dictionary's users are made right after its administrator, each hash taking a
-// noticeable fraction of a second): the next hashPassword(password) takes it, waiting for it
-// if need be, instead of computing its own. The hash has a salt of its own as any other.
-void hashPasswordAhead(const std::string& password);
+// Makes sure `count` hashes of `password` are being made on helper threads, for logins about
+// to be created (a new dictionary's users are made right after its administrator, a run may
+// create several dictionaries, and each hash takes a noticeable fraction of a second): each
+// later hashPassword(password) takes one, waiting for it if need be, instead of computing its
+// own. Every hash has a salt of its own as any other. Hashes already under way count.
+void hashPasswordAhead(const std::string& password, std::size_t count = 1);
 // True when this process has already seen `password` match `hash` (hashed or verified it); a
 // false answer says nothing, and costs no Argon2id run.
 bool passwordKnownToMatch(const std::string& hash, const std::string& password);

@@ -123,6 +123,35 @@ TEST_F(DictionaryFilesTest, DirectoryConnectionsAttachNothing) {
 }
 
 // Blobs are held to the bound of texts, with the same error, before their memory is taken.
+// A transaction's table files reach the disk at its commit, once each however often it
+// rewrote them. A file that cannot be flushed then (here one whose flush the device refuses)
+// refuses the commit: the error names the file, and nothing of the transaction stays, files
+// included. The same changes commit when the files can be flushed.
+TEST_F(DictionaryFilesTest, ATableFileThatCannotReachTheDiskRefusesTheCommit) {
+  auto adsSys = admin();
+  const std::string changes =
+      "BEGIN TRANSACTION;"
+      "CREATE TABLE v ( a Char(5), b Char(5) ) IN DATABASE;"
+      "EXECUTE PROCEDURE sp_ModifyFieldProperty( 'v', 'a', 'Field_Can_Be_Null', 'False', "
+      "'APPEND_FAIL', 'vfail' );"
+      "EXECUTE PROCEDURE sp_ModifyFieldProperty( 'v', 'b', 'Field_Can_Be_Null', 'False', "
+      "'APPEND_FAIL', 'vfail' );";
+  run(*adsSys, changes);
+  const auto adt = file.parent_path() / "v.adt";
+  ASSERT_TRUE(std::filesystem::exists(adt));
+  std::filesystem::remove(adt);
+  std::filesystem::create_symlink("/dev/full", adt);
+  std::string message;
+  EXPECT_EQ(code::FileCannotBeOpened, errorCode([&] { run(*adsSys, "COMMIT WORK;"); }, &message));
+  EXPECT_NE(std::string::npos, message.find(adt.string())) << message;
+  EXPECT_FALSE(std::filesystem::exists(adt) || std::filesystem::is_symlink(adt));
+  EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "v.adi"));
+  EXPECT_NE(0, errorCode([&] { testing::query(*adsSys, "SELECT count(*) FROM v"); }));
+
+  run(*adsSys, changes + "COMMIT WORK;");
+  EXPECT_EQ((testing::TextRows{{"0"}}), testing::query(*adsSys, "SELECT count(*) FROM v"));
+}
+
 TEST_F(DictionaryFilesTest, BlobsAreBoundedAsTextsAre) {
   auto adsSys = admin();
   for (const char* sql : {"SELECT length(zeroblob(1e9))", "SELECT zeroblob(100000001)",

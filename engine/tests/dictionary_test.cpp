@@ -188,12 +188,15 @@ TEST_F(DictionaryTest, HashesMadeAheadServeTheirPasswordAtTheCurrentCost) {
   const auto memoryOf = [](const std::string& hash) {
     return hash.substr(hash.find("m="), hash.find(',') - hash.find("m="));
   };
-  store::hashPasswordAhead("Heslo-A");
-  store::hashPasswordAhead("Heslo-A");
+  // Two asked for at once, and once more: the hashes under way count.
+  store::hashPasswordAhead("Heslo-A", 2);
+  store::hashPasswordAhead("Heslo-A", 2);
   const std::string first = store::hashPassword("Heslo-A");
   const std::string second = store::hashPassword("Heslo-A");
+  const std::string third = store::hashPassword("Heslo-A");
   EXPECT_NE(first, second);
-  for (const std::string& h : {first, second}) {
+  EXPECT_NE(second, third);
+  for (const std::string& h : {first, second, third}) {
     EXPECT_TRUE(store::passwordKnownToMatch(h, "Heslo-A"));
     char copy[crypto_pwhash_STRBYTES] = {};
     h.copy(copy, sizeof copy - 1);
