@@ -72,4 +72,13 @@ struct ScriptTextShape {
 };
 ScriptTextShape scriptTextShape(std::string_view text);
 
+// The shape of a text and, when it is Complete, its statements as a StatementReader from
+// `start` gives them: a shell that has judged the text whole runs these without reading the
+// text a second time.
+struct ScriptTextReading {
+  ScriptTextShape shape;
+  std::vector<StatementReader::Piece> statements;  // empty unless the shape is Complete
+};
+ScriptTextReading readScriptText(std::string_view text, SourcePosition start = {});
+
 }  // namespace engine::script
