@@ -130,13 +130,24 @@ void Session::linksChanged() {
 void Session::runScript(const std::string& text,
                         const std::vector<std::pair<std::string, Value>>& params,
                         RowSink* sink, SourcePosition start) {
+  enterScript(params);
+  interpreter_->runText(text, sink, start);
+}
+
+void Session::runStatement(const script::Statement& statement,
+                           const std::vector<std::pair<std::string, Value>>& params,
+                           RowSink* sink) {
+  enterScript(params);
+  interpreter_->run(statement, sink);
+}
+
+void Session::enterScript(const std::vector<std::pair<std::string, Value>>& params) {
   // The client settings' date format may have changed since this connection was made.
   std::string format = dateFormat();
   if (environment_.dateFormat().pattern() != format) environment_.setDateFormat(format);
   procedures_.clear();  // a transaction SQLite ended on an error may have undone one read in it
   interpreter_->clearParameters();
   for (const auto& [name, value] : params) interpreter_->setParameter(name, value);
-  interpreter_->runText(text, sink, start);
 }
 
 bool Session::scriptReturned() const { return interpreter_->returned(); }

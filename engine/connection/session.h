@@ -36,6 +36,7 @@ class Dictionary;
 }
 namespace engine::script {
 class Interpreter;
+struct Statement;
 struct StoredTrigger;
 }
 namespace engine::links {
@@ -84,6 +85,9 @@ class Session final : public Connection, public script::ScriptHost {
   // errors name that input's lines.
   void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
                  RowSink* sink, SourcePosition start);
+  // The same for one statement a shell has parsed from its input already.
+  void runStatement(const script::Statement& statement,
+                    const std::vector<std::pair<std::string, Value>>& params, RowSink* sink);
   bool scriptReturned() const override;
   const std::vector<std::string>& freeTableWarnings() const override { return freeTableWarnings_; }
   std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,
@@ -130,6 +134,8 @@ class Session final : public Connection, public script::ScriptHost {
  private:
   Session() = default;
   void prepare();
+  // Before a script or statement of the user: the date format, the parameters.
+  void enterScript(const std::vector<std::pair<std::string, Value>>& params);
   std::shared_ptr<const script::StoredTrigger> storedTrigger(const std::string& name);
   std::optional<script::RoutineDef> loadRoutine(const std::string& name, const char* kind);
   void storeRoutine(const script::RoutineDef& def, const char* kind);

@@ -1121,14 +1121,15 @@ StatementReader::~StatementReader() = default;
 
 namespace {
 
-StatementReader::Piece pieceOf(const Statement& s, std::string_view text) {
+StatementReader::Piece pieceOf(StatementPtr s, std::string_view text) {
   StatementReader::Piece piece;
-  piece.text = text.substr(s.sourceBegin, s.sourceEnd - s.sourceBegin);
-  piece.line = s.line;
-  piece.column = s.column;
-  piece.begin = s.sourceBegin;
-  piece.end = s.sourceEnd;
-  piece.isReturn = std::holds_alternative<ReturnStatement>(s.body);
+  piece.text = text.substr(s->sourceBegin, s->sourceEnd - s->sourceBegin);
+  piece.line = s->line;
+  piece.column = s->column;
+  piece.begin = s->sourceBegin;
+  piece.end = s->sourceEnd;
+  piece.isReturn = std::holds_alternative<ReturnStatement>(s->body);
+  piece.statement = std::move(s);
   return piece;
 }
 
@@ -1137,7 +1138,7 @@ StatementReader::Piece pieceOf(const Statement& s, std::string_view text) {
 std::optional<StatementReader::Piece> StatementReader::next() {
   StatementPtr s = impl_->parser.nextTopLevel();
   if (!s) return std::nullopt;
-  return pieceOf(*s, impl_->text);
+  return pieceOf(std::move(s), impl_->text);
 }
 
 StatementReader::Piece StatementReader::skipBrokenStatement() {
@@ -1223,7 +1224,7 @@ ScriptTextShape shapeAndStatements(std::string_view text, SourcePosition start,
   bool semicolon = parser->endsWithSemicolon();
   try {
     while (StatementPtr s = parser->nextTopLevel())
-      if (statements) statements->push_back(pieceOf(*s, text));
+      if (statements) statements->push_back(pieceOf(std::move(s), text));
   } catch (const engine::Error&) {
     // A block that does not parse waits for its END, so that none of it runs on its own.
     const bool unfinished =

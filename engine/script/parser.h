@@ -36,6 +36,9 @@ class StatementReader {
     std::size_t begin = 0;  // offsets in the text: where it begins, and just after its end
     std::size_t end = 0;
     bool isReturn = false;  // RETURN at the level of the script: the script ends here
+    // The statement as parsed, positioned in the input as `line` and `column` say: what
+    // parsing `text` from there gives, for a caller that runs it without reading it again.
+    std::shared_ptr<const Statement> statement;
   };
 
   // Throws engine::Error (code::SyntaxError) when the text cannot be split into tokens.

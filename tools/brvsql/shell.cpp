@@ -201,7 +201,11 @@ void Shell::runPending() {
 
 void Shell::runPiece(const engine::script::StatementReader::Piece& piece) {
   reported(piece.line, piece.text, [&] {
-    target_.run(piece.text, params_, *sink_, {piece.line, piece.column});
+    const engine::SourcePosition start{piece.line, piece.column};
+    if (piece.statement)
+      target_.runParsed(piece.text, *piece.statement, params_, *sink_, start);
+    else
+      target_.run(piece.text, params_, *sink_, start);
     if (target_.scriptReturned()) stopped_ = true;
   });
   out_.flush();
