@@ -52,7 +52,8 @@ class Shell {
  private:
   void runPending();
   void runPiece(const engine::script::StatementReader::Piece& piece);
-  // How far the pending text has come, worked out once per change of the text.
+  // How far the pending text has come, worked out once per change of the text; a whole text
+  // is read into its parsed statements on the way, which runPending() runs as they are.
   engine::script::ScriptTextShape shapeOfPending();
   bool pendingIsWhole();
   void runMeta(const std::string& line);
