@@ -146,7 +146,8 @@ TEST_F(NormalisedWritesTest, WhatDoesNotFitIsRefusedNamingTheFieldAndNothingChan
 // The fields a connection has read for earlier statements never outlive the table's
 // definition: a table defined again, a definition rolled back and followed by another that
 // reaches the same schema version, the catalog written by hand. Each write stores what a
-// connection that has read nothing before stores.
+// connection that has read nothing before stores. Every value is another, so that no
+// statement comes from the connection's statement cache.
 TEST_F(NormalisedWritesTest, FieldsReadForEarlierStatementsFollowTheTablesDefinition) {
   const std::string file = (dir.path() / "bvicorok.add").string();
   auto stored = [&](Connection& on, const std::string& value) {
@@ -174,9 +175,9 @@ TEST_F(NormalisedWritesTest, FieldsReadForEarlierStatementsFollowTheTablesDefini
   // keeps none: as on a new connection.
   run(*c, "UPDATE _dd_fields SET decimals = 2 WHERE table_name = 'num';");
   std::string here, there;
-  const int codeHere = errorCode([&] { stored(*c, "1.26"); }, &here);
+  const int codeHere = errorCode([&] { stored(*c, "1.27"); }, &here);
   auto fresh = Connection::toDictionary(file, "AdsSys", "9062");
-  const int codeThere = errorCode([&] { stored(*fresh, "1.26"); }, &there);
+  const int codeThere = errorCode([&] { stored(*fresh, "1.27"); }, &there);
   EXPECT_NE(0, codeThere) << there;
   EXPECT_EQ(codeThere, codeHere) << here;
   EXPECT_EQ(there, here);
