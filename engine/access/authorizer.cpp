@@ -83,6 +83,7 @@ Authorizer::UserStatement::UserStatement(Authorizer& a, std::string_view sql)
   a_.tableExpressionNames_ = declaredTableExpressionNames(tokens);
   a_.replacing_ = mayReplaceRows(tokens);
   a_.replaceTargets_.clear();
+  a_.writesCatalog_ = false;
 }
 
 Authorizer::UserStatement::~UserStatement() {
@@ -141,6 +142,9 @@ int Authorizer::decide(int action, const char* a1, const char* a2, const char* s
                 a1 ? a1 : "");
   }
   if (!checking_) return SQLITE_OK;
+  if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a1 &&
+      store::isReservedName(a1))
+    writesCatalog_ = true;
   if (action == SQLITE_FUNCTION) return decideFunction(a2, inner);
   if (directory_) return SQLITE_OK;
   std::string db = schema ? schema : "";

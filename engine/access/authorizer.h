@@ -112,6 +112,9 @@ class Authorizer {
     }
   };
   const std::set<Target>& replaceTargets() const { return replaceTargets_; }
+  // The statement just prepared writes a table of a catalog (its own or a trigger's write),
+  // so that what was read from the catalog before it may no longer hold.
+  bool writesCatalog() const { return writesCatalog_; }
 
   // Why the last statement was refused, as the engine's error. SQLite reports some refusals
   // (of functions) as plain errors, so the caller asks whether one was recorded.
@@ -150,6 +153,7 @@ class Authorizer {
   bool attaching_ = false;
   bool replacing_ = false;  // the statement being prepared resolves conflicts by REPLACE
   std::set<Target> replaceTargets_;
+  bool writesCatalog_ = false;  // of the statement being prepared
   std::string denialMessage_;
   std::string denialObject_;
   int denialCode_ = code::RightMissing;

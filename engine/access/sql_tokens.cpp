@@ -25,6 +25,7 @@ class Splitter {
 
   std::vector<SqlToken> run() {
     std::vector<SqlToken> out;
+    out.reserve(s_.size() / 5 + 1);  // about a token for every five characters
     while (i_ < s_.size() && at(i_) != 0) {
       std::size_t start = i_;
       unsigned char c = at(i_);

@@ -57,6 +57,7 @@ void Session::prepare() {
   std::string path = path_.string();
   bool dict = isDictionary();
   environment_.setDictionaryPath([path, dict] { return dict ? path : std::string(); });
+  tableFields_ = std::make_unique<TableFieldsCache>(db_);
   interpreter_ = std::make_unique<script::Interpreter>(*this);
   functions_ = std::make_unique<FunctionRegistry>(db_, *interpreter_);
   functions_->registerScalarFunctions(environment_);
@@ -79,7 +80,7 @@ void Session::prepare() {
 
 Session::~Session() {
   statements_.finalizeAll();
-  fieldQueries_.finalizeAll();
+  if (tableFields_) tableFields_->finalizeAll();
   interpreter_.reset();
   links_.reset();  // rights and links leave before the store closes
   rights_.reset();
@@ -93,7 +94,7 @@ std::filesystem::path Session::directory() const {
 
 void Session::closeCachedStatements() {
   statements_.clear();
-  fieldQueries_.clear();
+  tableFields_->clear();
 }
 
 std::unique_ptr<Cursor> Session::openTable(const std::string& name, OpenMode mode,
@@ -130,13 +131,24 @@ void Session::linksChanged() {
 void Session::runScript(const std::string& text,
                         const std::vector<std::pair<std::string, Value>>& params,
                         RowSink* sink, SourcePosition start) {
+  enterScript(params);
+  interpreter_->runText(text, sink, start);
+}
+
+void Session::runStatement(const script::Statement& statement,
+                           const std::vector<std::pair<std::string, Value>>& params,
+                           RowSink* sink) {
+  enterScript(params);
+  interpreter_->run(statement, sink);
+}
+
+void Session::enterScript(const std::vector<std::pair<std::string, Value>>& params) {
   // The client settings' date format may have changed since this connection was made.
   std::string format = dateFormat();
   if (environment_.dateFormat().pattern() != format) environment_.setDateFormat(format);
   procedures_.clear();  // a transaction SQLite ended on an error may have undone one read in it
   interpreter_->clearParameters();
   for (const auto& [name, value] : params) interpreter_->setParameter(name, value);
-  interpreter_->runText(text, sink, start);
 }
 
 bool Session::scriptReturned() const { return interpreter_->returned(); }
@@ -149,15 +161,22 @@ void Session::execute(const std::string& sql, const script::Params& params,
   std::string scoped;
   const std::string& key = rights_ ? rights_->cacheKey(sql, scoped) : sql;
   sqlite3_stmt* cached = statements_.find(key);
+  bool writesCatalog = false;
   if (cached && !sqlite3_stmt_busy(cached)) {
     stmt = cached;
+    writesCatalog = catalogWriters_.count(stmt) != 0;
   } else {
     stmt = prepareStatement(sql);  // attaches links, checks rights, finds DOS tables
     if (!stmt) return;  // only a comment or white space
-    if (!cached)
+    writesCatalog = rights_ && rights_->authorizer().writesCatalog();
+    if (!cached) {
       statements_.add(key, stmt);
-    else
+      // An address a finalized statement leaves may come back: at worst the fields are
+      // read again once more than needed.
+      if (writesCatalog) catalogWriters_.insert(stmt);
+    } else {
       owned = true;
+    }
   }
   struct Finish {
     sqlite3_stmt* s;
@@ -174,6 +193,11 @@ void Session::execute(const std::string& sql, const script::Params& params,
 
   bindParams(db_, stmt, params);
   const bool dataChange = isDataChange(stmt);
+  // The table fields read so far hold after a query or a data change that leaves the catalog
+  // alone. Anything else may change a definition or roll one back (ROLLBACK TO, DDL, a
+  // PRAGMA), and a failed statement may have ended the transaction: a schema version undone
+  // can come back with another definition, so the fields are read again.
+  const bool keepsFields = !writesCatalog && (dataChange || sqlite3_column_count(stmt) > 0);
   const bool ownTransaction = transactions_->beginForStatement(dataChange, executing_ > 0);
   try {
     ++executing_;
@@ -185,9 +209,11 @@ void Session::execute(const std::string& sql, const script::Params& params,
     if (routineDepth_ == 0 && dataChange) changedRows_ += sqlite3_changes64(db_);
     if (ownTransaction) transactions_->commit();
   } catch (...) {
+    tableFields_->forget();
     if (ownTransaction) transactions_->rollback();
     throw;
   }
+  if (!keepsFields) tableFields_->forget();
   settle();
 }
 
@@ -210,23 +236,18 @@ sqlite3_stmt* Session::prepareStatement(const std::string& sql) {
 
 std::optional<std::vector<FieldDef>> Session::tableFields(const std::string& schema,
                                                           const std::string& table) {
-  sqlite3_stmt* query = fieldQueries_.find(schema);
-  if (query && sqlite3_stmt_busy(query)) return store::dictionaryTableFields(db_, schema, table);
-  if (!query) {
-    const std::string sql = store::tableFieldsQuery(schema);
-    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &query, nullptr) !=
-        SQLITE_OK) {
-      sqlite3_finalize(query);
-      return std::nullopt;  // no catalog there: a directory connection, the temporary database
-    }
-    fieldQueries_.add(schema, query);
-  }
-  return store::readTableFields(query, table);
+  return tableFields_->fields(schema, table);
 }
 
 std::int64_t Session::selectIntoTable(const std::string& table, const std::string& sqliteSelect,
                                       const script::Params& params) {
-  const std::int64_t rows = copyQueryIntoTable(*this, table, sqliteSelect, params);
+  std::int64_t rows = 0;
+  try {
+    rows = copyQueryIntoTable(*this, table, sqliteSelect, params);
+  } catch (...) {
+    tableFields_->forget();  // the copy's savepoint, the new table with it, is rolled back
+    throw;
+  }
   ++tableCopies_;
   copiedRecords_ += rows;
   return rows;
@@ -240,6 +261,7 @@ void Session::rollback() {
   // What was read from the catalog inside the transaction may be undone with it.
   procedures_.clear();
   triggers_.clear();
+  tableFields_->forget();
   transactions_->rollback();
 }
 

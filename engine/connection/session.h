@@ -22,12 +22,14 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "engine/base/source_position.h"
 #include "engine/connection/connection.h"
 #include "engine/connection/statement_cache.h"
+#include "engine/connection/table_fields_cache.h"
 #include "engine/functions/environment.h"
 #include "engine/script/host.h"
 
@@ -36,6 +38,7 @@ class Dictionary;
 }
 namespace engine::script {
 class Interpreter;
+struct Statement;
 struct StoredTrigger;
 }
 namespace engine::links {
@@ -84,6 +87,9 @@ class Session final : public Connection, public script::ScriptHost {
   // errors name that input's lines.
   void runScript(const std::string& text, const std::vector<std::pair<std::string, Value>>& params,
                  RowSink* sink, SourcePosition start);
+  // The same for one statement a shell has parsed from its input already.
+  void runStatement(const script::Statement& statement,
+                    const std::vector<std::pair<std::string, Value>>& params, RowSink* sink);
   bool scriptReturned() const override;
   const std::vector<std::string>& freeTableWarnings() const override { return freeTableWarnings_; }
   std::unique_ptr<Cursor> openTable(const std::string& name, OpenMode mode,
@@ -130,6 +136,8 @@ class Session final : public Connection, public script::ScriptHost {
  private:
   Session() = default;
   void prepare();
+  // Before a script or statement of the user: the date format, the parameters.
+  void enterScript(const std::vector<std::pair<std::string, Value>>& params);
   std::shared_ptr<const script::StoredTrigger> storedTrigger(const std::string& name);
   std::optional<script::RoutineDef> loadRoutine(const std::string& name, const char* kind);
   void storeRoutine(const script::RoutineDef& def, const char* kind);
@@ -153,10 +161,13 @@ class Session final : public Connection, public script::ScriptHost {
   std::unique_ptr<FreeTableDiscovery> freeTables_;
   std::unique_ptr<Transactions> transactions_;
   StatementCache statements_;  // by cache key (RightsGuard::cacheKey)
-  // The catalog query of a table's fields, by attached database: every INSERT or UPDATE text
-  // not prepared before reads its table's fields to normalise its values (a script of
-  // INSERT statements, one per row, reads them once per row).
-  StatementCache fieldQueries_{8};
+  // The fields of the tables written, for normalising writes: every INSERT or UPDATE text not
+  // prepared before needs its table's fields (a script of INSERT statements, one per row).
+  // Forgotten after every statement that may have undone or changed a definition without
+  // the schema version showing it (see execute).
+  std::unique_ptr<TableFieldsCache> tableFields_;
+  // Cached statements that write a catalog table (their own write or a trigger's), by address.
+  std::unordered_set<sqlite3_stmt*> catalogWriters_;
   // Procedures by lower-case name, read from the catalog once: EXECUTE PROCEDURE runs for
   // every row a trigger books. The dialect cannot change or drop a procedure once stored.
   std::unordered_map<std::string, script::RoutineDef> procedures_;

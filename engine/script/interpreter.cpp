@@ -36,6 +36,15 @@ void Interpreter::runText(const std::string& script, RowSink* sink, SourcePositi
 }
 
 void Interpreter::run(const Block& statements, RowSink* sink) {
+  std::vector<const Statement*> each;
+  each.reserve(statements.size());
+  for (const StatementPtr& s : statements) each.push_back(s.get());
+  runEach(each, sink);
+}
+
+void Interpreter::run(const Statement& statement, RowSink* sink) { runEach({&statement}, sink); }
+
+void Interpreter::runEach(const std::vector<const Statement*>& statements, RowSink* sink) {
   Frame& frame = *scriptFrame_;
   frame.sink = sink;
   frame.caught.clear();
@@ -43,7 +52,7 @@ void Interpreter::run(const Block& statements, RowSink* sink) {
   bool wasInTransaction = host_.inTransaction();
   try {
     try {
-      for (const StatementPtr& s : statements) {
+      for (const Statement* s : statements) {
         if (runStatement(*s, frame) == Flow::Return) {
           returned_ = true;
           break;

@@ -58,6 +58,8 @@ class Interpreter {
   // When an error escapes, a transaction that these statements began and left open is rolled
   // back before the error reaches the caller.
   void run(const Block& statements, RowSink* sink);
+  // The same for one statement parsed elsewhere (a shell's reading of its input).
+  void run(const Statement& statement, RowSink* sink);
   // Parses and runs a script; `start` is where its text stands in a larger input.
   void runText(const std::string& script, RowSink* sink, SourcePosition start = {});
   // The last script run ended with RETURN at its own level: a caller that hands a script over
@@ -122,6 +124,7 @@ class Interpreter {
   RtValue invoke(const RoutineDef& def, std::vector<RtValue> args, RowSink* sink);
   // After an error: rolls back a transaction the script began and left open.
   void rollBackLeftOpen(bool wasInTransaction);
+  void runEach(const std::vector<const Statement*>& statements, RowSink* sink);
 
   ScriptHost& host_;
   std::map<std::string, engine::Value, std::less<>> parameters_;

@@ -23,6 +23,9 @@ class Lexer {
   std::vector<Token> run() {
     refuseNulCharacter();
     std::vector<Token> tokens;
+    // About one token for every five characters of SQL: a script's statements grow the
+    // vector seldom, without holding much more than they use.
+    tokens.reserve(text_.size() / 5 + 2);
     for (;;) {
       skipBlanksAndComments();
       Token t;
@@ -100,26 +103,33 @@ class Lexer {
     advance();  // the opening character
     std::string out;
     for (;;) {
-      if (pos_ >= text_.size()) fail(t.line, t.column, std::string(what) + " is not closed");
-      char c = peek();
-      if (c == close) {
-        if (doubling && peek(1) == close) {
-          out += c;
-          advance();
-          advance();
-          continue;
-        }
-        advance();
-        return out;
+      // The run of characters up to the next `close` is taken whole; only its line breaks
+      // move the line.
+      const std::size_t end = text_.find(close, pos_);
+      if (end == std::string_view::npos)
+        fail(t.line, t.column, std::string(what) + " is not closed");
+      const std::string_view run = text_.substr(pos_, end - pos_);
+      out += run;
+      for (std::size_t nl = run.find('\n'); nl != std::string_view::npos;
+           nl = run.find('\n', nl + 1)) {
+        ++line_;
+        lineStart_ = pos_ + nl + 1;
       }
-      out += c;
-      advance();
+      pos_ = end;
+      if (doubling && peek(1) == close) {
+        out += close;
+        pos_ += 2;
+        continue;
+      }
+      ++pos_;
+      return out;
     }
   }
 
+  // Name characters hold no line break: the position moves on without counting lines.
   std::string name() {
     std::size_t start = pos_;
-    while (pos_ < text_.size() && isNameChar(static_cast<unsigned char>(peek()))) advance();
+    while (pos_ < text_.size() && isNameChar(static_cast<unsigned char>(text_[pos_]))) ++pos_;
     return std::string(text_.substr(start, pos_ - start));
   }
 

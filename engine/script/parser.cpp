@@ -1119,17 +1119,26 @@ StatementReader::StatementReader(std::string_view text, SourcePosition start)
 
 StatementReader::~StatementReader() = default;
 
-std::optional<StatementReader::Piece> StatementReader::next() {
-  StatementPtr s = impl_->parser.nextTopLevel();
-  if (!s) return std::nullopt;
-  Piece piece;
-  piece.text = impl_->text.substr(s->sourceBegin, s->sourceEnd - s->sourceBegin);
+namespace {
+
+StatementReader::Piece pieceOf(StatementPtr s, std::string_view text) {
+  StatementReader::Piece piece;
+  piece.text = text.substr(s->sourceBegin, s->sourceEnd - s->sourceBegin);
   piece.line = s->line;
   piece.column = s->column;
   piece.begin = s->sourceBegin;
   piece.end = s->sourceEnd;
   piece.isReturn = std::holds_alternative<ReturnStatement>(s->body);
+  piece.statement = std::move(s);
   return piece;
+}
+
+}  // namespace
+
+std::optional<StatementReader::Piece> StatementReader::next() {
+  StatementPtr s = impl_->parser.nextTopLevel();
+  if (!s) return std::nullopt;
+  return pieceOf(std::move(s), impl_->text);
 }
 
 StatementReader::Piece StatementReader::skipBrokenStatement() {
@@ -1196,12 +1205,13 @@ std::size_t endByBlockWords(const std::vector<Token>& tokens, std::size_t first)
   return last.offset + last.length;
 }
 
-}  // namespace
 
-ScriptTextShape scriptTextShape(std::string_view text) {
+// The shape of `text`; the statements it reads are added to `statements` where one is given.
+ScriptTextShape shapeAndStatements(std::string_view text, SourcePosition start,
+                                   std::vector<StatementReader::Piece>* statements) {
   std::optional<Parser> parser;
   try {
-    parser.emplace(text);
+    parser.emplace(text, start);
   } catch (const engine::Error& e) {
     // A string, quoted name or comment still open at the end waits for its closing mark.
     std::string_view message = e.what();
@@ -1213,8 +1223,8 @@ ScriptTextShape scriptTextShape(std::string_view text) {
   if (!parser->hasTokens()) return {ScriptTextState::Blank, false};
   bool semicolon = parser->endsWithSemicolon();
   try {
-    while (parser->nextTopLevel()) {
-    }
+    while (StatementPtr s = parser->nextTopLevel())
+      if (statements) statements->push_back(pieceOf(std::move(s), text));
   } catch (const engine::Error&) {
     // A block that does not parse waits for its END, so that none of it runs on its own.
     const bool unfinished =
@@ -1222,6 +1232,19 @@ ScriptTextShape scriptTextShape(std::string_view text) {
     return {unfinished ? ScriptTextState::Unfinished : ScriptTextState::Broken, semicolon};
   }
   return {ScriptTextState::Complete, semicolon};
+}
+
+}  // namespace
+
+ScriptTextShape scriptTextShape(std::string_view text) {
+  return shapeAndStatements(text, {}, nullptr);
+}
+
+ScriptTextReading readScriptText(std::string_view text, SourcePosition start) {
+  ScriptTextReading reading;
+  reading.shape = shapeAndStatements(text, start, &reading.statements);
+  if (reading.shape.state != ScriptTextState::Complete) reading.statements.clear();
+  return reading;
 }
 
 std::vector<std::string> splitStatements(std::string_view text) {

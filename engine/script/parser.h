@@ -36,6 +36,9 @@ class StatementReader {
     std::size_t begin = 0;  // offsets in the text: where it begins, and just after its end
     std::size_t end = 0;
     bool isReturn = false;  // RETURN at the level of the script: the script ends here
+    // The statement as parsed, positioned in the input as `line` and `column` say: what
+    // parsing `text` from there gives, for a caller that runs it without reading it again.
+    std::shared_ptr<const Statement> statement;
   };
 
   // Throws engine::Error (code::SyntaxError) when the text cannot be split into tokens.
@@ -71,5 +74,14 @@ struct ScriptTextShape {
   bool endsWithSemicolon = false;  // its last token is ";"
 };
 ScriptTextShape scriptTextShape(std::string_view text);
+
+// The shape of a text and, when it is Complete, its statements as a StatementReader from
+// `start` gives them: a shell that has judged the text whole runs these without reading the
+// text a second time.
+struct ScriptTextReading {
+  ScriptTextShape shape;
+  std::vector<StatementReader::Piece> statements;  // empty unless the shape is Complete
+};
+ScriptTextReading readScriptText(std::string_view text, SourcePosition start = {});
 
 }  // namespace engine::script

@@ -143,5 +143,45 @@ TEST_F(NormalisedWritesTest, WhatDoesNotFitIsRefusedNamingTheFieldAndNothingChan
   EXPECT_EQ((TextRows{{"a", "NULL", "1", "NULL", "NULL"}}), rows());
 }
 
+// The fields a connection has read for earlier statements never outlive the table's
+// definition: a table defined again, a definition rolled back and followed by another that
+// reaches the same schema version, the catalog written by hand. Each write stores what a
+// connection that has read nothing before stores. Every value is another, so that no
+// statement comes from the connection's statement cache.
+TEST_F(NormalisedWritesTest, FieldsReadForEarlierStatementsFollowTheTablesDefinition) {
+  const std::string file = (dir.path() / "bvicorok.add").string();
+  auto stored = [&](Connection& on, const std::string& value) {
+    run(on, "DELETE FROM num; INSERT INTO num (n) VALUES (" + value + ");");
+    return query(on, "SELECT CAST(n AS TEXT) FROM num;");
+  };
+  auto define = [&](const std::string& type) {
+    c->deleteTable("num");
+    run(*c, "CREATE TABLE num ( n " + type + " ) IN DATABASE;");
+  };
+  run(*c, "CREATE TABLE num ( n Numeric(6,1) ) IN DATABASE;");
+  EXPECT_EQ((TextRows{{"1.3"}}), stored(*c, "1.26"));
+
+  define("Numeric(6,2)");
+  EXPECT_EQ((TextRows{{"1.26"}}), stored(*c, "1.256"));
+
+  run(*c, "BEGIN TRANSACTION;");
+  define("Numeric(6,3)");
+  EXPECT_EQ((TextRows{{"1.235"}}), stored(*c, "1.2345"));
+  run(*c, "ROLLBACK WORK;");
+  define("Numeric(6,0)");
+  EXPECT_EQ((TextRows{{"2.0"}}), stored(*c, "1.6"));
+
+  // Normalised for two decimals now, the value is refused by the row check, which still
+  // keeps none: as on a new connection.
+  run(*c, "UPDATE _dd_fields SET decimals = 2 WHERE table_name = 'num';");
+  std::string here, there;
+  const int codeHere = errorCode([&] { stored(*c, "1.27"); }, &here);
+  auto fresh = Connection::toDictionary(file, "AdsSys", "9062");
+  const int codeThere = errorCode([&] { stored(*fresh, "1.27"); }, &there);
+  EXPECT_NE(0, codeThere) << there;
+  EXPECT_EQ(codeThere, codeHere) << here;
+  EXPECT_EQ(there, here);
+}
+
 }  // namespace
 }  // namespace engine

@@ -64,6 +64,12 @@ void EngineTarget::run(const std::string& statement,
   connection().runScript(statement, params, &sink, start);
 }
 
+void EngineTarget::runParsed(const std::string&, const engine::script::Statement& parsed,
+                             const std::vector<std::pair<std::string, engine::Value>>& params,
+                             engine::script::RowSink& sink, engine::SourcePosition) {
+  connection().runStatement(parsed, params, &sink);
+}
+
 bool EngineTarget::scriptReturned() { return connection().scriptReturned(); }
 
 bool EngineTarget::inTransaction() { return connection().inTransaction(); }

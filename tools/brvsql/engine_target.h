@@ -23,6 +23,9 @@ class EngineTarget : public Target {
   void run(const std::string& statement,
            const std::vector<std::pair<std::string, engine::Value>>& params,
            engine::script::RowSink& sink, engine::SourcePosition start = {}) override;
+  void runParsed(const std::string& statement, const engine::script::Statement& parsed,
+                 const std::vector<std::pair<std::string, engine::Value>>& params,
+                 engine::script::RowSink& sink, engine::SourcePosition start) override;
   bool scriptReturned() override;
   bool inTransaction() override;
   void rollback() override;

@@ -139,10 +139,10 @@ void Shell::feedLine(std::string line) {
 
 engine::script::ScriptTextShape Shell::shapeOfPending() {
   if (!shapeKnown_) {
-    shape_ = engine::script::scriptTextShape(pending_);
+    reading_ = engine::script::readScriptText(pending_, engine::SourcePosition{pendingLine_, 1});
     shapeKnown_ = true;
   }
-  return shape_;
+  return reading_.shape;
 }
 
 bool Shell::pendingIsWhole() {
@@ -160,7 +160,18 @@ void Shell::runPending() {
   // script before it.
   const std::string text = std::move(pending_);
   pending_.clear();
+  // A text already judged whole has been read into its statements: they run as they are.
+  std::vector<engine::script::StatementReader::Piece> whole;
+  if (shapeKnown_) whole = std::move(reading_.statements);
+  reading_ = {};
   shapeKnown_ = false;
+  if (!whole.empty()) {
+    for (const engine::script::StatementReader::Piece& piece : whole) {
+      if (stopped_) return;
+      runPiece(piece);
+    }
+    return;
+  }
   std::optional<engine::script::StatementReader> reader;
   try {
     reader.emplace(text, engine::SourcePosition{pendingLine_, 1});
@@ -184,12 +195,20 @@ void Shell::runPending() {
       continue;
     }
     if (!piece) return;
-    reported(piece->line, piece->text, [&] {
-      target_.run(piece->text, params_, *sink_, {piece->line, piece->column});
-      if (target_.scriptReturned()) stopped_ = true;
-    });
-    out_.flush();
+    runPiece(*piece);
   }
+}
+
+void Shell::runPiece(const engine::script::StatementReader::Piece& piece) {
+  reported(piece.line, piece.text, [&] {
+    const engine::SourcePosition start{piece.line, piece.column};
+    if (piece.statement)
+      target_.runParsed(piece.text, *piece.statement, params_, *sink_, start);
+    else
+      target_.run(piece.text, params_, *sink_, start);
+    if (target_.scriptReturned()) stopped_ = true;
+  });
+  out_.flush();
 }
 
 void Shell::runMeta(const std::string& line) {

@@ -51,7 +51,9 @@ class Shell {
 
  private:
   void runPending();
-  // How far the pending text has come, worked out once per change of the text.
+  void runPiece(const engine::script::StatementReader::Piece& piece);
+  // How far the pending text has come, worked out once per change of the text; a whole text
+  // is read into its parsed statements on the way, which runPending() runs as they are.
   engine::script::ScriptTextShape shapeOfPending();
   bool pendingIsWhole();
   void runMeta(const std::string& line);
@@ -70,7 +72,7 @@ class Shell {
   std::unique_ptr<engine::script::RowSink> sink_;
   std::string pending_;      // the lines of the statement not yet whole
   int pendingLine_ = 0;      // the line the pending text begins on
-  engine::script::ScriptTextShape shape_;
+  engine::script::ScriptTextReading reading_;  // the pending text's shape and statements
   bool shapeKnown_ = false;
   int line_ = 0;             // lines read so far
   bool failed_ = false;

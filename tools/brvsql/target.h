@@ -11,6 +11,10 @@
 #include "engine/base/value.h"
 #include "engine/script/host.h"
 
+namespace engine::script {
+struct Statement;
+}
+
 namespace brvsql {
 
 class Target {
@@ -22,6 +26,14 @@ class Target {
   virtual void run(const std::string& statement,
                    const std::vector<std::pair<std::string, engine::Value>>& params,
                    engine::script::RowSink& sink, engine::SourcePosition start = {}) = 0;
+  // The same for a statement the shell has parsed from `statement` at `start` already: a
+  // target that runs parsed statements need not read the text again.
+  virtual void runParsed(const std::string& statement, const engine::script::Statement& parsed,
+                         const std::vector<std::pair<std::string, engine::Value>>& params,
+                         engine::script::RowSink& sink, engine::SourcePosition start) {
+    (void)parsed;
+    run(statement, params, sink, start);
+  }
   // The last statement run was RETURN at the level of the script (directly or in a block).
   virtual bool scriptReturned() = 0;
   virtual bool inTransaction() = 0;

@@ -184,6 +184,12 @@ TEST(Parser, ErrorsNameLineColumnAndToken) {
       {"WHILE @i < 3\n  @i = @i + 1;\nEND;", "line 2, column 3: expected DO after the condition of WHILE, found '@i'"},
       {"CREATE VIEW v AS SELECT * FROM t WHERE a = :p;", "view v cannot use parameters or variables (:p)"},
       {"SELECT a # b FROM t;", "line 1, column 10: unexpected character '#'"},
+      // Literals and names over several lines, doubled quotes in them: the lines after them
+      // are counted from the literal's own line breaks.
+      {"SELECT 'a''b\nc\n''d' # x;", "line 3, column 6: unexpected character '#'"},
+      {"SELECT \"x\n\"\"y\", [a\nb] # 1;", "line 3, column 4: unexpected character '#'"},
+      {"SELECT 1;\nSELECT [abc", "line 2, column 8: bracketed name is not closed"},
+      {"SELECT 1,\n  \"ab\"\"c", "line 2, column 3: quoted name is not closed"},
       {"CREATE TRIGGER t ON a AFTER INSERT BEGIN END PRIORITY 99999999999;",
        "line 1, column 55: expected a whole number after PRIORITY"},
   };
