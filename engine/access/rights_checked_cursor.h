@@ -36,6 +36,7 @@ class RightsCheckedCursor : public Cursor {
   std::int64_t recordCount() override { return table_->recordCount(); }
   Value value(int field) const override { return table_->value(field); }
   void setValue(int field, const Value& v) override;
+  void adoptValue(int field, Value&& v) override;
   RecordState state() const override { return table_->state(); }
   void append() override;
   void edit() override { table_->edit(); }
@@ -52,6 +53,8 @@ class RightsCheckedCursor : public Cursor {
   void close() override { table_->close(); }
 
  private:
+  void requireSetRight(int field) const;
+
   std::unique_ptr<Cursor> table_;
   Authorizer& authorizer_;
 };

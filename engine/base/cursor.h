@@ -99,6 +99,9 @@ class Cursor {
   // --- the current record (or the pending one in Edit and Insert state)
   virtual Value value(int field) const = 0;
   virtual void setValue(int field, const Value& v) = 0;
+  // setValue() of a value the caller gives up: a cursor that keeps the pending record's values
+  // takes it over instead of copying it.
+  virtual void adoptValue(int field, Value&& v) { setValue(field, v); }
   virtual RecordState state() const = 0;
   virtual void append() = 0;
   virtual void edit() = 0;

@@ -15,7 +15,9 @@ class TFieldOwner {
  public:
   virtual ~TFieldOwner() = default;
   virtual engine::Value fieldValue(int index) const = 0;
-  virtual void setFieldValue(int index, const engine::Value& v) = 0;
+  // Takes the value over: a text the caller built is not copied again on its way to the
+  // pending record.
+  virtual void setFieldValue(int index, engine::Value v) = 0;
 };
 
 class TField {
@@ -32,7 +34,7 @@ class TField {
   const engine::FieldDef& Def() const { return def_; }
 
   engine::Value Value() const { return owner_->fieldValue(index_); }
-  void SetValue(const engine::Value& v) { owner_->setFieldValue(index_, v); }
+  void SetValue(engine::Value v) { owner_->setFieldValue(index_, std::move(v)); }
   bool IsNull() const { return engine::isNull(Value()); }
   void Clear() { SetValue(engine::Value{}); }
 

@@ -136,7 +136,7 @@ engine::Value TAdsQuery::fieldValue(int index) const {
   return rows_[row_].at(static_cast<std::size_t>(index));
 }
 
-void TAdsQuery::setFieldValue(int, const engine::Value&) {
+void TAdsQuery::setFieldValue(int, engine::Value) {
   throw EADSDatabaseError(engine::code::Unsupported, "the rows of a query are read-only");
 }
 

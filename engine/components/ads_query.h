@@ -79,7 +79,7 @@ class TAdsQuery : public TAdsDataSet, private TFieldOwner {
 
  private:
   engine::Value fieldValue(int index) const override;
-  void setFieldValue(int index, const engine::Value& v) override;
+  void setFieldValue(int index, engine::Value v) override;
   void run(bool keepRows);
   engine::Connection& connection();
 

@@ -160,12 +160,12 @@ engine::Value TAdsTable::fieldValue(int index) const {
   return guarded([&] { return require().value(index); });
 }
 
-void TAdsTable::setFieldValue(int index, const engine::Value& v) {
+void TAdsTable::setFieldValue(int index, engine::Value v) {
   if (settingKey_) {
     std::vector<int> keys = cursor_->indexFields();
     for (std::size_t k = 0; k < keys.size(); ++k)
       if (keys[k] == index) {
-        keyBuffer_[k] = v;
+        keyBuffer_[k] = std::move(v);
         keyAssigned_[k] = true;
         return;
       }
@@ -174,7 +174,7 @@ void TAdsTable::setFieldValue(int index, const engine::Value& v) {
                                 " is not a field of the current index",
                             TableName);
   }
-  guarded([&] { require().setValue(index, v); });
+  guarded([&] { require().adoptValue(index, std::move(v)); });
 }
 
 void TAdsTable::Append() { guarded([&] { require().append(); }); }

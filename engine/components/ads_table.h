@@ -91,7 +91,7 @@ class TAdsTable : public TAdsDataSet, private TFieldOwner {
 
  private:
   engine::Value fieldValue(int index) const override;
-  void setFieldValue(int index, const engine::Value& v) override;
+  void setFieldValue(int index, engine::Value v) override;
   engine::Cursor& require() const;
   bool isDictionaryTable() const;
   engine::FreeTableRef freeRef() const;

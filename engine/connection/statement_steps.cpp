@@ -51,9 +51,12 @@ bool isDataChange(sqlite3_stmt* stmt) {
   }
   std::size_t end = i;
   while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-  const std::string first = toUpperAscii(sql.substr(i, end - i));
-  return first == "INSERT" || first == "REPLACE" || first == "UPDATE" || first == "DELETE" ||
-         first == "WITH";
+  // Asked for every statement a connection runs, a trigger's and a procedure's too: the
+  // first word is compared where it stands, without a copy.
+  const std::string_view first = sql.substr(i, end - i);
+  for (std::string_view word : {"INSERT", "REPLACE", "UPDATE", "DELETE", "WITH"})
+    if (equalsIgnoreCase(first, word)) return true;
+  return false;
 }
 
 namespace {

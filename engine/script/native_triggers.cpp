@@ -19,6 +19,7 @@ constexpr std::size_t kMaxColumns = 62;
 struct TriggerFunction {
   Interpreter* interpreter;
   TriggerLookup lookup;
+  std::string name;  // of the trigger firing now
 };
 
 
@@ -34,7 +35,10 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     if (argc < 2) throw engine::Error(code::RoutineArgumentCount,
         "__run_trigger: no trigger named");
-    std::string name(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    // Called for every row that fires: the buffers are the function's own, reused from row
+    // to row, so that a firing allocates only what its values need.
+    std::string& name = f->name;
+    name.assign(engine::sqlite::textOf(argv[0]));
     std::shared_ptr<const StoredTrigger> trigger = f->lookup(name);
     if (!trigger) {
       throw engine::Error(code::UnknownProcedure, "trigger " + name + " is not in the dictionary",
@@ -53,10 +57,17 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
                           "trigger " + name + ": the table's columns changed since it was created",
                           name);
     }
-    RowFrame oldRow{columns, {}}, newRow{columns, {}};
-    for (std::size_t i = 0; i < oldCount; ++i) oldRow.values.push_back(sqlite::valueOf(argv[2 + i]));
-    for (std::size_t i = 0; i < newCount; ++i) {
-      newRow.values.push_back(sqlite::valueOf(argv[2 + oldCount + i]));
+    RowFrame oldRow, newRow;
+    if (oldCount) {
+      oldRow.columns = columns;
+      oldRow.values.reserve(oldCount);
+      for (std::size_t i = 0; i < oldCount; ++i) oldRow.values.push_back(sqlite::valueOf(argv[2 + i]));
+    }
+    if (newCount) {
+      newRow.columns = columns;
+      newRow.values.reserve(newCount);
+      for (std::size_t i = 0; i < newCount; ++i)
+        newRow.values.push_back(sqlite::valueOf(argv[2 + oldCount + i]));
     }
     f->interpreter->runTrigger(trigger->def, oldCount ? &oldRow : nullptr,
                                newCount ? &newRow : nullptr);
@@ -77,7 +88,7 @@ std::string rowArguments(const char* row, const std::vector<std::string>& column
 }  // namespace
 
 void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLookup lookup) {
-  auto* data = new TriggerFunction{&interpreter, std::move(lookup)};
+  auto* data = new TriggerFunction{&interpreter, std::move(lookup), {}};
   // Not deterministic and not direct-only: it writes, and it is called from triggers.
   int rc = sqlite3_create_function_v2(
       db, kFunctionName, -1, SQLITE_UTF8, data, runTrigger, nullptr, nullptr,

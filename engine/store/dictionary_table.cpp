@@ -205,7 +205,9 @@ Value DictionaryTable::value(int field) const {
   return onRecord_ ? row_[field] : Value{};
 }
 
-void DictionaryTable::setValue(int field, const Value& v) {
+void DictionaryTable::setValue(int field, const Value& v) { adoptValue(field, Value(v)); }
+
+void DictionaryTable::adoptValue(int field, Value&& v) {
   requireOpen();
   if (state_ == RecordState::Browse)
     throw Error(code::CursorState,
@@ -216,7 +218,10 @@ void DictionaryTable::setValue(int field, const Value& v) {
                 "table " + def_.name + " has no field number " + std::to_string(field), def_.name);
   // Refuse what does not fit at once, naming the field, as the store would at post().
   // Null is checked at post(), where a default may still fill the field.
-  pending_[field] = isNull(v) ? v : normalizeForField(def_.name, def_.fields[field], v);
+  if (isNull(v))
+    pending_[field] = std::move(v);
+  else
+    pending_[field] = normalizeForField(def_.name, def_.fields[field], std::move(v));
   assigned_[field] = true;
 }
 
@@ -260,7 +265,9 @@ void DictionaryTable::post() {
                                                    cols + ") VALUES (" + marks + ")");
       insertMask_ = assigned_;
     }
-    insert_.reset();
+    // Every marker is bound again below: rewinding is enough, the old bindings need not be
+    // cleared first.
+    sqlite3_reset(insert_.get());
     int n = 0;
     // pending_ stays as it is until the insert has run: its text need not be copied.
     for (std::size_t i = 0; i < def_.fields.size(); ++i)

@@ -44,6 +44,7 @@ class DictionaryTable : public Cursor {
 
   Value value(int field) const override;
   void setValue(int field, const Value& v) override;
+  void adoptValue(int field, Value&& v) override;
   RecordState state() const override { return state_; }
   void append() override;
   void edit() override;

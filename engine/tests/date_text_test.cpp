@@ -18,7 +18,7 @@ namespace {
 class OneValue : public TFieldOwner {
  public:
   engine::Value fieldValue(int) const override { return value; }
-  void setFieldValue(int, const engine::Value& v) override { value = v; }
+  void setFieldValue(int, engine::Value v) override { value = std::move(v); }
   engine::Value value;
 };
 
