@@ -4,9 +4,15 @@
 #include <charconv>
 
 #include "engine/base/text.h"
+#include "engine/components/ads_table.h"
 #include "shared/run/text_columns.h"
 
 namespace brvimp {
+
+CatalogueRow currentCatalogueRow(TAdsTable& catalogue) {
+  return {catalogue.FieldByName("Ico").AsString(), catalogue.FieldByName("Por").AsString(),
+          catalogue.FieldByName("Naz").AsString(), catalogue.FieldByName("Rok").AsString()};
+}
 
 namespace {
 

@@ -9,7 +9,15 @@
 #include <set>
 #include <string>
 
+class TAdsTable;
+
 namespace brvimp {
+
+// The values of the catalogue row `catalogue` stands on.
+struct CatalogueRow {
+  std::string Ico, Por, Naz, Rok;
+};
+CatalogueRow currentCatalogueRow(TAdsTable& catalogue);
 
 struct CatalogueRefusal {
   std::string protocolLine;  // the protocol line under the organization's heading

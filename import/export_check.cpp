@@ -128,11 +128,7 @@ void ExportCheck::run() {
 }
 
 void ExportCheck::checkOrganization() {
-  TAdsTable& org = data_.tOldOrg;
-  const std::string Ico = org.FieldByName("Ico").AsString();
-  const std::string Por = org.FieldByName("Por").AsString();
-  const std::string Naz = org.FieldByName("Naz").AsString();
-  const std::string Rok = org.FieldByName("Rok").AsString();
+  const auto [Ico, Por, Naz, Rok] = currentCatalogueRow(data_.tOldOrg);
   const std::size_t heading = protocol_.add(textRecord(
       RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :",
       Status::pending()));

@@ -46,11 +46,9 @@ std::size_t dictionariesOfRun(TAdsTable& catalogue) {
   std::size_t dictionaries = 1;
   try {
     for (catalogue.First(); !catalogue.Eof(); catalogue.Next()) {
-      const std::string Ico = catalogue.FieldByName("Ico").AsString();
-      if (rows.take(Ico, catalogue.FieldByName("Por").AsString(),
-                    catalogue.FieldByName("Rok").AsString()))
-        continue;
-      if (organizations.insert(Ico).second) ++dictionaries;
+      const CatalogueRow row = currentCatalogueRow(catalogue);
+      if (rows.take(row.Ico, row.Por, row.Rok)) continue;
+      if (organizations.insert(row.Ico).second) ++dictionaries;
       ++dictionaries;
     }
   } catch (const std::exception&) {
@@ -253,19 +251,17 @@ bool ImportRun::dictionaryReady(std::size_t heading, const std::filesystem::path
 }
 
 void ImportRun::importOrganization() {
-  std::string Ico, Por, Naz, Rok;
+  CatalogueRow row;
   try {
-    TAdsTable& org = data_.tOldOrg;
-    Ico = org.FieldByName("Ico").AsString();
-    Por = org.FieldByName("Por").AsString();
-    Naz = org.FieldByName("Naz").AsString();
-    Rok = org.FieldByName("Rok").AsString();
+    row = currentCatalogueRow(data_.tOldOrg);
 
-    const std::size_t heading = protocol_.add(textRecord(
-        RecordKind::Heading, std::string(kOrganizationHeading) + Ico + " " + Naz + " :", Status::pending()));
+    const std::size_t heading = protocol_.add(
+        textRecord(RecordKind::Heading,
+                   std::string(kOrganizationHeading) + row.Ico + " " + row.Naz + " :",
+                   Status::pending()));
     // The catalogue's values become directory names, file names and SQL text: a value that
     // would lead anywhere else refuses the row before anything is created for it.
-    const auto refusal = catalogueRows_.take(Ico, Por, Rok);
+    const auto refusal = catalogueRows_.take(row.Ico, row.Por, row.Rok);
     if (refusal) {
       protocol_.complete(heading, Status::refused(refusal->protocolLine));
       protocol_.add(textRecord(RecordKind::Message, "  " + refusal->protocolLine,
@@ -274,12 +270,12 @@ void ImportRun::importOrganization() {
       showMessage(MessageKind::Error, refusal->message);
       return;
     }
-    const std::string yyyy = fourDigitYear(catalogueYear(Rok));
+    const std::string yyyy = fourDigitYear(catalogueYear(row.Rok));
 
-    const std::filesystem::path icoFile = data_.organizationFile(Ico);
+    const std::filesystem::path icoFile = data_.organizationFile(row.Ico);
     // The organization's connection stays open from one of its years to the next.
     if (data_.ConIco.ConnectPath != icoFile.string()) data_.ConIco.Disconnect();
-    if (!dictionaryReady(heading, icoFile, [&] { return data_.fCreateDatabaseIco(Ico); })) {
+    if (!dictionaryReady(heading, icoFile, [&] { return data_.fCreateDatabaseIco(row.Ico); })) {
       view_.ProgressBarPlus(1);
       return;
     }
@@ -288,15 +284,15 @@ void ImportRun::importOrganization() {
     view_.ProgressBarPlus(1);
     for (const runmodel::DictionaryTable& table :
          runmodel::importedTables(runmodel::DictionaryKind::Organization)) {
-      transfer_.BatchMoveExecute(runmodel::dosTableName(table, Por, ""), std::string(table.table),
-                                 "Ico");
+      transfer_.BatchMoveExecute(runmodel::dosTableName(table, row.Por, ""),
+                                 std::string(table.table), "Ico");
       view_.ProgressBarPlus(1);
     }
-    importYear(Ico, Por, Naz, yyyy);
+    importYear(row.Ico, row.Por, row.Naz, yyyy);
     data_.ConIco.CloseCachedTables();
   } catch (...) {
-    failure("POZOR ! Chyba pri importe organizácie " + Ico + " " + Naz + " (" + Por + ") !\r\n" +
-            failureText());
+    failure("POZOR ! Chyba pri importe organizácie " + row.Ico + " " + row.Naz + " (" + row.Por +
+            ") !\r\n" + failureText());
   }
 }
 

@@ -19,7 +19,6 @@ constexpr std::size_t kMaxColumns = 62;
 struct TriggerFunction {
   Interpreter* interpreter;
   TriggerLookup lookup;
-  std::string name;  // of the trigger firing now
 };
 
 
@@ -35,10 +34,7 @@ void runTrigger(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     if (argc < 2) throw engine::Error(code::RoutineArgumentCount,
         "__run_trigger: no trigger named");
-    // Called for every row that fires: the buffers are the function's own, reused from row
-    // to row, so that a firing allocates only what its values need.
-    std::string& name = f->name;
-    name.assign(engine::sqlite::textOf(argv[0]));
+    const std::string name(engine::sqlite::textOf(argv[0]));
     std::shared_ptr<const StoredTrigger> trigger = f->lookup(name);
     if (!trigger) {
       throw engine::Error(code::UnknownProcedure, "trigger " + name + " is not in the dictionary",
@@ -88,7 +84,7 @@ std::string rowArguments(const char* row, const std::vector<std::string>& column
 }  // namespace
 
 void registerTriggerFunction(sqlite3* db, Interpreter& interpreter, TriggerLookup lookup) {
-  auto* data = new TriggerFunction{&interpreter, std::move(lookup), {}};
+  auto* data = new TriggerFunction{&interpreter, std::move(lookup)};
   // Not deterministic and not direct-only: it writes, and it is called from triggers.
   int rc = sqlite3_create_function_v2(
       db, kFunctionName, -1, SQLITE_UTF8, data, runTrigger, nullptr, nullptr,

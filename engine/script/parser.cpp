@@ -1205,10 +1205,9 @@ std::size_t endByBlockWords(const std::vector<Token>& tokens, std::size_t first)
   return last.offset + last.length;
 }
 
-
-// The shape of `text`; the statements it reads are added to `statements` where one is given.
+// The shape of `text`; the statements it reads are added to `statements`.
 ScriptTextShape shapeAndStatements(std::string_view text, SourcePosition start,
-                                   std::vector<StatementReader::Piece>* statements) {
+                                   std::vector<StatementReader::Piece>& statements) {
   std::optional<Parser> parser;
   try {
     parser.emplace(text, start);
@@ -1224,7 +1223,7 @@ ScriptTextShape shapeAndStatements(std::string_view text, SourcePosition start,
   bool semicolon = parser->endsWithSemicolon();
   try {
     while (StatementPtr s = parser->nextTopLevel())
-      if (statements) statements->push_back(pieceOf(std::move(s), text));
+      statements.push_back(pieceOf(std::move(s), text));
   } catch (const engine::Error&) {
     // A block that does not parse waits for its END, so that none of it runs on its own.
     const bool unfinished =
@@ -1236,13 +1235,9 @@ ScriptTextShape shapeAndStatements(std::string_view text, SourcePosition start,
 
 }  // namespace
 
-ScriptTextShape scriptTextShape(std::string_view text) {
-  return shapeAndStatements(text, {}, nullptr);
-}
-
 ScriptTextReading readScriptText(std::string_view text, SourcePosition start) {
   ScriptTextReading reading;
-  reading.shape = shapeAndStatements(text, start, &reading.statements);
+  reading.shape = shapeAndStatements(text, start, reading.statements);
   if (reading.shape.state != ScriptTextState::Complete) reading.statements.clear();
   return reading;
 }

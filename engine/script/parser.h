@@ -73,7 +73,6 @@ struct ScriptTextShape {
   ScriptTextState state = ScriptTextState::Blank;
   bool endsWithSemicolon = false;  // its last token is ";"
 };
-ScriptTextShape scriptTextShape(std::string_view text);
 
 // The shape of a text and, when it is Complete, its statements as a StatementReader from
 // `start` gives them: a shell that has judged the text whole runs these without reading the

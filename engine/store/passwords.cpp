@@ -101,10 +101,10 @@ class HashesAhead {
   void start(const std::string& password, PasswordHashCost cost, std::size_t count) {
     const Digest d = keyedDigest({password});
     std::lock_guard<std::mutex> lock(mutex_);
-    std::size_t under_way = static_cast<std::size_t>(
+    std::size_t underWay = static_cast<std::size_t>(
         std::count_if(pending_.begin(), pending_.end(),
                       [&](const Pending& p) { return matches(p, d, cost); }));
-    for (; under_way < count; ++under_way) {
+    for (; underWay < count; ++underWay) {
       if (pending_.size() >= kCapacity) return;  // enough work under way; the caller hashes
       Pending p{d, cost, {}};
       p.hash = std::async(std::launch::async, [this, password, cost] {

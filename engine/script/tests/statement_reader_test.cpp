@@ -74,7 +74,7 @@ TEST(StatementReader, ShapeOfTextTypedSoFar) {
       {"END;", ScriptTextState::Broken, true},
   };
   for (const Case& c : cases) {
-    ScriptTextShape shape = scriptTextShape(c.text);
+    ScriptTextShape shape = readScriptText(c.text).shape;
     EXPECT_EQ(shape.state, c.state) << c.text;
     EXPECT_EQ(shape.endsWithSemicolon, c.semicolon) << c.text;
   }
